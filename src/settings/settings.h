@@ -32,15 +32,15 @@ struct SavedPlacement {
 /* The 1000-byte settings record. Written by the window thread only, except
 ** randomSeed, which every word draw rewrites on whichever thread draws. */
 struct AppSettings {
-    int32_t confirmExit;        /* non-zero: Exit asks first */
-    int32_t onTop;              /* 1: the main window stays on top */
-    int32_t transparent;        /* 1: the main window is translucent */
-    int32_t alpha;              /* opacity while transparent, 0..255 */
-    uint32_t randomSeed;        /* last random value; the fallback generator's state */
-    int32_t level;              /* DifficultyLevel 0..6 */
-    int32_t userSlot;           /* UserSlot 0..4 */
+    int32_t confirmExit; /* non-zero: Exit asks first */
+    int32_t onTop;       /* 1: the main window stays on top */
+    int32_t transparent; /* 1: the main window is translucent */
+    int32_t alpha;       /* opacity while transparent, 0..255 */
+    uint32_t randomSeed; /* last random value; the fallback generator's state */
+    int32_t level;       /* DifficultyLevel 0..6 */
+    int32_t userSlot;    /* UserSlot 0..4 */
     uint8_t reserved1[20];
-    SavedPlacement placement;   /* the main window's placement */
+    SavedPlacement placement; /* the main window's placement */
     char userNames[USER_COUNT][USER_NAME_SIZE];
     uint8_t reserved2[408];
 };
@@ -49,5 +49,46 @@ static_assert(offsetof(AppSettings, placement) == 48, "placement at 48");
 static_assert(offsetof(AppSettings, userNames) == 92, "names at 92");
 
 extern AppSettings g_settings; /* the one process-wide record */
+
+/* What checkSettingsHeader found. */
+enum SettingsHeaderCheck {
+    SETTINGS_HEADER_INVALID = 0, /* not "WORD1", or shorter than the header */
+    SETTINGS_HEADER_CURRENT = 1, /* "WORD1100" */
+    SETTINGS_HEADER_VERSION = 2, /* "WORD1" with other version digits */
+};
+
+/* Examines the first n bytes of a settings file. The version digits are read
+** as text ending at the first zero byte through parse_decimal, so bytes that
+** are not digits still give a number. Stores the version in *version (100 for
+** a current header, 0 for an invalid one) and returns what it found. */
+SettingsHeaderCheck checkSettingsHeader(const uint8_t *bytes, size_t n, uint32_t *version);
+
+/* Writes the defaults into s: no saved placement (PLACEMENT_UNSET), confirm
+** exit 0, level 3, alpha 75, user slot 0, not transparent, not on top, and the
+** five names. Every other byte, randomSeed included, is left as it was. */
+void putDefaultSettings(AppSettings *s);
+
+/* Maps the level of a record stored by a version below 100 onto the seven
+** levels: 1 becomes 2, 3 becomes 4, 4 becomes 6; any other value stays. */
+void migrateSettings(AppSettings *s);
+
+/* Makes the values that index arrays safe to use: a user slot outside 0..4
+** becomes 0 and every name is terminated at its last byte. The level is left
+** alone; its readers have a rule for unknown values. */
+void sanitizeSettings(AppSettings *s);
+
+/* Fills g_settings at start-up from dataDir + "dLumora.dat" when that opens,
+** else from installDir + "dLumora.dat". Both directories end with the
+** platform's separator. A missing file, a file that is not a settings file
+** and one whose record is shorter than 1000 bytes all leave the defaults in
+** g_settings. Returns 1 when a settings file existed (valid or not), 0 when
+** none could be opened, so that the caller greets a first-time user. */
+int32_t loadSettings(const char *dataDir, const char *installDir);
+
+/* Writes g_settings to dataDir + "dLumora.dat" (1008 bytes), first copying the
+** previous file to "dLumora.dat Bak". The new file is written under a
+** temporary name and then replaces the old one, so a failure at any step
+** leaves the previous file whole. Returns 1 when saved, 0 otherwise. */
+int32_t saveSettings(const char *dataDir);
 
 #endif
