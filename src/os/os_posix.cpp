@@ -23,7 +23,10 @@ static int writeAllowed(const char *what)
     return !hook || hook(what);
 }
 
-void os_set_write_hook(OsWriteHook hook) { g_writeHook.store(hook); }
+void os_set_write_hook(OsWriteHook hook)
+{
+    g_writeHook.store(hook);
+}
 
 OsFile os_file_create(const char *path)
 {
@@ -97,7 +100,10 @@ int os_file_truncate(OsFile f)
     return here >= 0 && ftruncate((int)f, here) == 0;
 }
 
-int os_file_flush(OsFile f) { return f != OS_NO_FILE && fsync((int)f) == 0; }
+int os_file_flush(OsFile f)
+{
+    return f != OS_NO_FILE && fsync((int)f) == 0;
+}
 
 void os_file_close(OsFile f)
 {
@@ -137,6 +143,14 @@ int os_copy_file(const char *from, const char *to)
     if (!writeAllowed("copy")) return 0;
     int in = open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0) return 0;
+    struct stat src, dst;
+    /* Opening the target truncates it: when it is the source itself (same
+    ** name, or another link to it) that would destroy the only copy. */
+    if (fstat(in, &src) != 0 || !S_ISREG(src.st_mode) ||
+        (stat(to, &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)) {
+        close(in);
+        return 0;
+    }
     int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
         close(in);
@@ -151,10 +165,17 @@ int os_copy_file(const char *from, const char *to)
             ok = r == 0;
             break;
         }
-        if (!os_file_write((OsFile)out, buf, (size_t)r)) {
-            ok = 0;
-            break;
+        /* Plain writes, not os_file_write: the hook was asked once for the
+        ** whole copy, as CopyFileA on Windows asks it once. */
+        for (ssize_t done = 0; ok && done < r;) {
+            ssize_t w = write(out, buf + done, (size_t)(r - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0)
+                ok = 0;
+            else
+                done += w;
         }
+        if (!ok) break;
     }
     close(in);
     if (close(out) != 0) ok = 0;
@@ -167,7 +188,10 @@ int os_replace_file(const char *from, const char *to)
     return rename(from, to) == 0;
 }
 
-int os_delete_file(const char *path) { return unlink(path) == 0 || errno == ENOENT; }
+int os_delete_file(const char *path)
+{
+    return unlink(path) == 0 || errno == ENOENT;
+}
 
 int os_file_exists(const char *path)
 {

@@ -14,9 +14,15 @@ static int writeAllowed(const char *what)
     return !hook || hook(what);
 }
 
-void os_set_write_hook(OsWriteHook hook) { g_writeHook.store(hook); }
+void os_set_write_hook(OsWriteHook hook)
+{
+    g_writeHook.store(hook);
+}
 
-static HANDLE toHandle(OsFile f) { return (HANDLE)f; }
+static HANDLE toHandle(OsFile f)
+{
+    return (HANDLE)f;
+}
 
 OsFile os_file_create(const char *path)
 {
@@ -88,7 +94,10 @@ int os_file_truncate(OsFile f)
     return SetEndOfFile(toHandle(f)) != 0;
 }
 
-int os_file_flush(OsFile f) { return f != OS_NO_FILE && FlushFileBuffers(toHandle(f)); }
+int os_file_flush(OsFile f)
+{
+    return f != OS_NO_FILE && FlushFileBuffers(toHandle(f));
+}
 
 void os_file_close(OsFile f)
 {
@@ -102,8 +111,8 @@ int os_map(OsFile f, int writable, OsMap *m)
     m->mapping = 0;
     int64_t size = os_file_size(f);
     if (size <= 0 || (uint64_t)size > (uint64_t)SIZE_MAX) return 0;
-    HANDLE mapping = CreateFileMappingA(toHandle(f), nullptr, writable ? PAGE_READWRITE : PAGE_READONLY,
-                                        0, 0, nullptr);
+    HANDLE mapping = CreateFileMappingA(toHandle(f), nullptr,
+                                        writable ? PAGE_READWRITE : PAGE_READONLY, 0, 0, nullptr);
     if (!mapping) return 0;
     void *view = MapViewOfFile(mapping, writable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, 0);
     if (!view) {
@@ -116,7 +125,10 @@ int os_map(OsFile f, int writable, OsMap *m)
     return 1;
 }
 
-int os_map_flush(OsMap *m) { return m->view && FlushViewOfFile(m->view, 0); }
+int os_map_flush(OsMap *m)
+{
+    return m->view && FlushViewOfFile(m->view, 0);
+}
 
 void os_unmap(OsMap *m)
 {
@@ -141,7 +153,9 @@ int os_replace_file(const char *from, const char *to)
 
 int os_delete_file(const char *path)
 {
-    return DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (DeleteFileA(path)) return 1;
+    DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
 }
 
 int os_file_exists(const char *path)
@@ -183,6 +197,9 @@ int os_random_bytes(uint8_t out[4])
     return ok != 0;
 }
 
-uint32_t os_tick_ms() { return GetTickCount(); }
+uint32_t os_tick_ms()
+{
+    return GetTickCount();
+}
 
 #endif
