@@ -1,0 +1,346 @@
+#include "settings/import.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "os/os.h"
+#include "recfile/recfile.h"
+#include "testutil.h"
+#include "tutor/engine.h"
+#include "util/text.h"
+
+namespace
+{
+
+enum { WORD_COLUMNS = 14, NOTES_COLUMN = 14 };
+
+/* Makes rf a new, empty word store at path, open mapped for writing: 14
+** columns (word text, twelve integers, notes) and slot 0 deleted. */
+void makeWordStore(RecordFile *rf, const std::string &path)
+{
+    memset(rf, 0, sizeof *rf);
+    rf->fileHandle = OS_NO_FILE;
+    text_copy(rf->fileName, sizeof rf->fileName, path.c_str());
+    rf->columnCount = WORD_COLUMNS;
+    ASSERT_EQ(recfile_create(rf), 1);
+    recfile_define_column(rf, 1, 12);
+    for (uint32_t k = 2; k <= 13; ++k)
+        recfile_define_column(rf, k, 2);
+    recfile_define_column(rf, NOTES_COLUMN, 13);
+    ASSERT_EQ(recfile_finalise_layout(rf), 1);
+    recfile_close(rf);
+    rf->writeAccess = 1;
+    ASSERT_NE(recfile_open(rf), nullptr);
+    int32_t slot = recfile_allocate(rf);
+    ASSERT_EQ(slot, 0);
+    recfile_set_status(rf, (uint32_t)slot, SLOT_DELETED);
+}
+
+/* Stores a word as the program would, with notes and every counter set to
+** number, and returns its slot. */
+int32_t putWord(RecordFile *rf, const std::string &word, const std::string &notes = "",
+                int32_t number = 0)
+{
+    int32_t slot = recfile_allocate(rf);
+    EXPECT_GE(slot, 0);
+    text_copy(rf->textValue, sizeof rf->textValue, word.c_str());
+    recfile_write_field(rf, (uint32_t)slot, 1);
+    rf->intValue = number;
+    for (uint32_t k = 2; k <= 13; ++k)
+        recfile_write_field(rf, (uint32_t)slot, k);
+    text_copy(rf->textValue, sizeof rf->textValue, notes.c_str());
+    recfile_write_field(rf, (uint32_t)slot, NOTES_COLUMN);
+    return slot;
+}
+
+/* Column 1 of every used slot, in slot order. */
+std::vector<std::string> storedWords(RecordFile *rf)
+{
+    std::vector<std::string> words;
+    for (uint32_t s = 0; s < rf->capacity; ++s) {
+        if (recfile_get_status(rf, s) != SLOT_USED) continue;
+        recfile_read_field(rf, s, 1);
+        words.push_back(rf->textValue);
+    }
+    return words;
+}
+
+/* The duplicate check as described: walk the matches of the word as a search
+** key from before slot 0 and confirm each with the collation. */
+int isStoredByScan(RecordFile *rf, const std::string &word)
+{
+    text_copy(rf->searchKey, sizeof rf->searchKey, word.c_str());
+    for (int32_t s = recfile_find_next_match(rf, -1); s != -1; s = recfile_find_next_match(rf, s)) {
+        recfile_read_field(rf, (uint32_t)s, 1);
+        if (os_compare_locale(rf->textValue, word.c_str()) == 0) return 1;
+    }
+    return 0;
+}
+
+/* The import done the straightforward way: split the bytes into lines, cut
+** each word, check it with the scan and store it in the first free slot. */
+int32_t importByScan(RecordFile *rf, const std::string &bytes)
+{
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char b = bytes[i];
+        if (b == '\r' || b == '\n') {
+            lines.emplace_back();
+            if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else {
+            lines.back() += b;
+        }
+    }
+    int32_t added = 0;
+    for (const std::string &line : lines) {
+        std::string word = line.substr(0, IMPORT_WORD_MAX).c_str();
+        if (word.empty() || isStoredByScan(rf, word)) continue;
+        rf->keepCapacity = 1; /* as the import: no record moves while it runs */
+        putWord(rf, word);
+        ++added;
+    }
+    return added;
+}
+
+class WordImport : public ::testing::Test
+{
+  protected:
+    void SetUp() override { makeWordStore(&rf, dir.file("LUDB.lbf")); }
+    void TearDown() override { recfile_close(&rf); }
+
+    int32_t importText(const std::string &text)
+    {
+        writeFileText(dir.file("words.txt"), text);
+        return importWordsFromFile(&rf, dir.file("words.txt").c_str());
+    }
+
+    TempDir dir;
+    std::unique_ptr<RecordFile> store{new RecordFile()};
+    RecordFile &rf = *store;
+};
+
+TEST_F(WordImport, LinesBecomeWordsOnce)
+{
+    const std::string long70 = std::string(63, 'w') + "-tail-1";
+    const std::string long70b = std::string(63, 'w') + "-tail-2";
+    struct Case {
+        const char *what;
+        std::vector<std::string> stored;
+        std::string file;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"CR LF", {}, "cat\r\ndog\r\ncat\r\n", {"cat", "dog"}},
+        {"CR alone", {}, "cat\rdog\rcat\r", {"cat", "dog"}},
+        {"LF alone", {}, "cat\ndog\ncat\n", {"cat", "dog"}},
+        {"no final line end", {}, "cat\r\ndog", {"cat", "dog"}},
+        {"empty lines", {}, "\r\n\r\ncat\n\n\r\r\ndog\n\r\r\n", {"cat", "dog"}},
+        {"case differs", {"the"}, "The\r\nthe\r\nTHE\r\n", {"the", "The", "THE"}},
+        {"spaces kept", {"cat"}, " cat\r\ncat \r\ncat\r\n", {"cat", " cat", "cat "}},
+        {"first slot", {"apple", "pear"}, "pear\r\napple", {"apple", "pear"}},
+        {"key match alone is no duplicate",
+         {"cats", "other"},
+         "cat\r\nthe\r\n",
+         {"cats", "other", "cat", "the"}},
+        {"cut to the column", {}, long70 + "\r\n" + long70b + "\r\n", {long70.substr(0, 63)}},
+        {"zero byte ends the word", {}, std::string("ab\0cd\r\nab\r\n\0x\r\n", 15), {"ab"}},
+        {"other bytes as they are",
+         {},
+         "a\tb\r\n\xe9t\xe9\r\n\x01\r\n",
+         {"a\tb", "\xe9t\xe9", "\x01"}},
+        {"empty file", {"cat"}, "", {"cat"}},
+    };
+    for (const Case &c : cases) {
+        recfile_close(&rf);
+        makeWordStore(&rf, dir.file("LUDB.lbf"));
+        for (const std::string &w : c.stored)
+            putWord(&rf, w);
+        int32_t added = importText(c.file);
+        EXPECT_EQ(storedWords(&rf), c.after) << c.what;
+        EXPECT_EQ(added, (int32_t)(c.after.size() - c.stored.size())) << c.what;
+    }
+}
+
+TEST_F(WordImport, SameFileTwiceAddsNothing)
+{
+    std::string text = "cat\r\nCat\n" + std::string(100, 'q') + "\r" + std::string(64, 'q') +
+                       "\r\n zebra\r\nzebra";
+    EXPECT_EQ(importText(text), 5);
+    std::vector<std::string> once = storedWords(&rf);
+    EXPECT_EQ(importText(text), 0);
+    EXPECT_EQ(storedWords(&rf), once);
+}
+
+TEST_F(WordImport, HugeLineIsCutWithoutOverrun)
+{
+    std::string text(1 << 20, 'x');
+    text += "\r\nend";
+    EXPECT_EQ(importText(text), 2);
+    EXPECT_EQ(storedWords(&rf), (std::vector<std::string>{std::string(63, 'x'), "end"}));
+}
+
+TEST_F(WordImport, NewWordInDeletedSlotStartsClean)
+{
+    int32_t old = putWord(&rf, "gone", "notes about it", 77);
+    ASSERT_EQ(old, 0);
+    putWord(&rf, "kept", "", 5);
+    recfile_set_status(&rf, (uint32_t)old, SLOT_DELETED);
+
+    EXPECT_EQ(importText("fresh\r\n"), 1);
+    ASSERT_EQ(recfile_get_status(&rf, 0), (int32_t)SLOT_USED);
+    recfile_read_field(&rf, 0, 1);
+    EXPECT_STREQ(rf.textValue, "fresh");
+    for (uint32_t k = 2; k <= 13; ++k) {
+        rf.intValue = -1;
+        recfile_read_field(&rf, 0, k);
+        EXPECT_EQ(rf.intValue, 0) << "column " << k;
+    }
+    recfile_read_field(&rf, 0, NOTES_COLUMN);
+    EXPECT_STREQ(rf.textValue, "");
+}
+
+TEST_F(WordImport, FilesThatCannotBeReadAddNothing)
+{
+    putWord(&rf, "cat");
+    EXPECT_EQ(importWordsFromFile(&rf, dir.file("missing.txt").c_str()), 0);
+    EXPECT_EQ(importWordsFromFile(&rf, dir.path().c_str()), 0) << "a directory";
+    EXPECT_EQ(storedWords(&rf), std::vector<std::string>{"cat"});
+}
+
+TEST_F(WordImport, ReadOnlyOrOpenElsewhereStillImports)
+{
+    namespace fs = std::filesystem;
+    const std::string path = dir.file("list.txt");
+    writeFileText(path, "one\r\ntwo\r\n");
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(importWordsFromFile(&rf, path.c_str()), 2);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+
+    /* An editor holding the file open for reading and writing. */
+    writeFileText(path, "three\r\n");
+    OsFile editor = os_file_open(path.c_str(), 1, OS_SHARE_READ_WRITE);
+    ASSERT_NE(editor, OS_NO_FILE);
+    EXPECT_EQ(importWordsFromFile(&rf, path.c_str()), 1);
+    os_file_close(editor);
+    EXPECT_EQ(storedWords(&rf), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(WordImport, StoreOpenReadOnlyIsLeftAlone)
+{
+    putWord(&rf, "cat");
+    recfile_close(&rf);
+    rf.writeAccess = 0;
+    ASSERT_NE(recfile_open(&rf), nullptr);
+    EXPECT_EQ(importText("dog\r\n"), 0);
+    EXPECT_EQ(storedWords(&rf), std::vector<std::string>{"cat"});
+}
+
+/* Random word lists over a small alphabet, so that duplicates, case variants,
+** spaces, words cut to 63 characters and bytes outside ASCII all occur. */
+std::string randomWordList(std::mt19937 &rng, int lines)
+{
+    static const char *const pieces[] = {"cat", "Cat",  "CAT", " ",  "the", "The",  "a",
+                                         "A",   "12",   "49",  "-",  "'",   "\xe9", "\xc3",
+                                         "\t",  "\x01", "co",  "op", "\xff"};
+    static const char *const endings[] = {"\r\n", "\r", "\n", "\n\r", "\r\n\r\n"};
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        int n = (int)(rng() % 4);
+        if (rng() % 20 == 0) text += std::string(60 + rng() % 8, 'L');
+        for (int p = 0; p < n; ++p)
+            text += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        text += endings[rng() % (sizeof endings / sizeof *endings)];
+    }
+    if (rng() % 2) text += "last";
+    return text;
+}
+
+TEST_F(WordImport, IndexedCheckAgreesWithScan)
+{
+    std::mt19937 rng(20261212);
+    std::unique_ptr<RecordFile> oracle(new RecordFile());
+    for (int round = 0; round < 12; ++round) {
+        recfile_close(&rf);
+        makeWordStore(&rf, dir.file("LUDB.lbf"));
+        makeWordStore(oracle.get(), dir.file("oracle.lbf"));
+        /* Both stores start alike: words with notes and counters that the key
+        ** can match, some of them deleted so that slots are reused. */
+        std::string seed = randomWordList(rng, 60);
+        importByScan(&rf, seed);
+        importByScan(oracle.get(), seed);
+        for (uint32_t s = 0; s < rf.capacity; s += 3) {
+            if (recfile_get_status(&rf, s) != SLOT_USED) continue;
+            for (RecordFile *r : {&rf, oracle.get()}) {
+                text_copy(r->textValue, sizeof r->textValue, "the cat a12");
+                recfile_write_field(r, s, NOTES_COLUMN);
+                r->intValue = 49;
+                recfile_write_field(r, s, 5);
+                if (s % 2) recfile_set_status(r, s, SLOT_DELETED);
+            }
+        }
+
+        std::string text = round == 0 ? std::string() : randomWordList(rng, 300);
+        if (round == 1) {
+            text.clear();
+            for (int i = 0; i < 4096; ++i)
+                text += (char)(rng() % 256); /* binary garbage */
+        }
+        int32_t expected = importByScan(oracle.get(), text);
+        EXPECT_EQ(importText(text), expected) << "round " << round;
+        EXPECT_EQ(storedWords(&rf), storedWords(oracle.get())) << "round " << round;
+        recfile_close(oracle.get());
+    }
+}
+
+class Seeding : public ::testing::Test
+{
+  protected:
+    void SetUp() override { makeWordStore(&g_engine.store, dir.file("LUDB.lbf")); }
+    void TearDown() override { recfile_close(&g_engine.store); }
+    TempDir dir;
+};
+
+TEST_F(Seeding, FewWordsImportAndSort)
+{
+    for (const char *w : {"zebra", "apple", "mango"})
+        putWord(&g_engine.store, w);
+    writeFileText(dir.file("dImport.txt"),
+                  "kiwi\r\nbanana\r\napple\r\ncherry\r\ndate\r\nfig\r\ngrape\r\nlemon\r\n");
+    EXPECT_EQ(seedWordStore(dir.path().c_str()), 10);
+    EXPECT_EQ(storedWords(&g_engine.store),
+              (std::vector<std::string>{"apple", "banana", "cherry", "date", "fig", "grape", "kiwi",
+                                        "lemon", "mango", "zebra"}));
+}
+
+TEST_F(Seeding, TooFewWordsAreReportedAsTheyAre)
+{
+    for (const char *w : {"pear", "fig"})
+        putWord(&g_engine.store, w);
+    EXPECT_EQ(seedWordStore(dir.path().c_str()), 2) << "no dImport.txt";
+    EXPECT_EQ(storedWords(&g_engine.store), (std::vector<std::string>{"fig", "pear"}));
+    writeFileText(dir.file("dImport.txt"), "fig\r\nplum\r\n");
+    EXPECT_EQ(seedWordStore(dir.path().c_str()), 3);
+}
+
+TEST_F(Seeding, EnoughWordsLeaveTheStoreAlone)
+{
+    std::vector<std::string> words;
+    for (int i = 9; i >= 0; --i)
+        words.push_back("word" + std::to_string(i));
+    for (const std::string &w : words)
+        putWord(&g_engine.store, w);
+    writeFileText(dir.file("dImport.txt"), "extra\r\nmore\r\n");
+    EXPECT_EQ(seedWordStore(dir.path().c_str()), 10);
+    EXPECT_EQ(storedWords(&g_engine.store), words) << "neither imported nor sorted";
+
+    recfile_close(&g_engine.store);
+    EXPECT_EQ(seedWordStore(dir.path().c_str()), 0) << "store not open";
+}
+
+} // namespace
