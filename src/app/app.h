@@ -1,0 +1,62 @@
+/* app.h -- the Win32 program: its process-wide record and the procedures that
+** the start-up code, the main window and the commands share.
+**
+** main.cpp holds the process entry, start-up and the shutdown save;
+** main_window.cpp the window procedure, painting, sizing and clicks;
+** commands.cpp the context menu and the command dispatch. */
+#ifndef LUMORA_APP_H
+#define LUMORA_APP_H
+
+#include <windows.h>
+
+#include "app/app_logic.h"
+
+enum { PATH_SIZE = 600 };
+
+struct App {
+    HINSTANCE instance;         /* the program's module */
+    HWND mainWindow;            /* set once by WM_CREATE, never changed */
+    HWND tooltip;               /* shared tooltip window for the dialogs */
+    char installDir[PATH_SIZE]; /* the program's folder, ending with a backslash */
+    char dataDir[PATH_SIZE];    /* settings and word store, ending with a backslash */
+    uint32_t clientW, clientH;  /* the client size as the last WM_SIZE gave it */
+    HBITMAP backBuffer;         /* client-sized off-screen copy; null after a resize */
+    int32_t optionsOpen;        /* dialogs that must not open twice */
+    int32_t aboutOpen;
+    int32_t reportOpen;
+    int32_t shutdownSaved; /* the shutdown save has run */
+};
+extern App g_app; /* window thread only */
+
+/* The main window's class procedure. */
+LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+/* Draws the whole window content into dc, w x h pixels; used by the paint
+** handler on its back buffer. */
+void paintMainWindow(HDC dc, int w, int h);
+
+/* Makes the window translucent with the given alpha (0..255), replacing all
+** its extended styles; does nothing more when the platform lacks layering. */
+void applyTransparency(HWND hwnd, int32_t alpha);
+
+/* Clears every extended style, making the window opaque. */
+void removeTransparency(HWND hwnd);
+
+/* Moves the window into the topmost band when flag is exactly 1, else out of
+** it, without moving, sizing or activating it. */
+void applyOnTop(HWND hwnd, int32_t flag);
+
+/* Opens "ReadMe.htm" from the install folder with the shell; no result. */
+void openReadMe();
+
+/* Shows the context menu at the cursor. */
+void showContextMenu(HWND hwnd);
+
+/* Carries out a WM_COMMAND sent to the main window. */
+void dispatchCommand(HWND hwnd, WPARAM wp, LPARAM lp);
+
+/* Saves the settings, closes the store once the worker has ended, stamps
+** the store's last-write time and writes its " Bak" copy. Runs at most once. */
+void shutdownSave();
+
+#endif

@@ -1,0 +1,130 @@
+/* app_logic.cpp -- the main window's and the menu's pure computations. */
+#include "app/app_logic.h"
+
+#include <cstring>
+
+#include "resources/resource.h"
+#include "util/text.h"
+
+QuestionBoxParams g_question = {nullptr, nullptr, nullptr, 0, 1, 0};
+
+/* format_decimal takes a signed value; the counters are unsigned and may pass
+** 2^31 after years of use, so they are written here. */
+static size_t formatUnsigned(uint32_t v, char *out)
+{
+    char digits[11];
+    size_t n = 0;
+    do {
+        digits[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (size_t i = 0; i < n; i++)
+        out[i] = digits[n - 1 - i];
+    out[n] = 0;
+    return n;
+}
+
+size_t formatStatistics(uint32_t correct, uint32_t attempts, char out[STATS_TEXT_SIZE])
+{
+    uint32_t percent = attempts ? (uint32_t)((uint64_t)correct * 100 / attempts) : 100;
+    char num[12];
+    out[0] = 0;
+    formatUnsigned(correct, num);
+    text_append(out, STATS_TEXT_SIZE, num);
+    text_append(out, STATS_TEXT_SIZE, " of ");
+    formatUnsigned(attempts, num);
+    text_append(out, STATS_TEXT_SIZE, num);
+    text_append(out, STATS_TEXT_SIZE, " (");
+    formatUnsigned(percent, num);
+    text_append(out, STATS_TEXT_SIZE, num);
+    return text_append(out, STATS_TEXT_SIZE, "%)");
+}
+
+ButtonHit hitTestButtons(uint32_t x, uint32_t y)
+{
+    if (y < 268 || y > 301) return HIT_NONE;
+    if (x >= 16 && x <= 154) return HIT_CORRECT;
+    if (x >= 236 && x <= 374) return HIT_INCORRECT;
+    if (x >= 451 && x <= 589) return HIT_SKIP;
+    return HIT_NONE;
+}
+
+void clampSizing(WindowRect *r)
+{
+    if (r->right - r->left > MAIN_WINDOW_WIDTH) r->right = r->left + MAIN_WINDOW_WIDTH;
+    if (r->bottom - r->top > MAIN_WINDOW_HEIGHT) r->bottom = r->top + MAIN_WINDOW_HEIGHT;
+}
+
+/* Division that rounds towards minus infinity, so that a screen smaller than
+** the window still rounds its half down. */
+static int32_t halfDown(int32_t v)
+{
+    return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
+
+void centredOrigin(int32_t screenW, int32_t screenH, int32_t w, int32_t h, int32_t *x, int32_t *y)
+{
+    *x = halfDown(screenW - w);
+    *y = halfDown(screenH - h);
+}
+
+void cutAfterLastBackslash(char *path)
+{
+    char *last = strrchr(path, '\\');
+    if (last) last[1] = 0;
+}
+
+static MenuEntry *addEntry(MenuEntry *e, MenuKind kind, uint32_t command, int32_t checked,
+                           const char *caption)
+{
+    e->kind = kind;
+    e->command = command;
+    e->checked = checked;
+    text_copy(e->caption, sizeof e->caption, caption ? caption : "");
+    return e + 1;
+}
+
+int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES])
+{
+    static const char *const levels[7] = {"Easiest", "Easier", "Easy",   "Normal",
+                                          "Hard",    "Harder", "Hardest"};
+    MenuEntry *e = out;
+    if (!s->reportOpen) {
+        e = addEntry(e, MENU_ITEM, CMD_EDIT_WORD, 0, "Edit ");
+        text_append(e[-1].caption, sizeof e[-1].caption, s->currentWordText);
+        e = addEntry(e, MENU_ITEM, CMD_ADD_WORD, 0, "Add Word");
+        e = addEntry(e, MENU_ITEM, CMD_REPORT, 0, "Report");
+        e = addEntry(e, MENU_SEPARATOR, 0, 0, nullptr);
+    }
+    e = addEntry(e, MENU_SUBMENU, 0, 0, "User");
+    for (int u = 0; u < 5; u++)
+        e = addEntry(e, MENU_ITEM, CMD_USER_FIRST + u, s->userSlot == u, s->userNames[u]);
+    e = addEntry(e, MENU_END, 0, 0, nullptr);
+    e = addEntry(e, MENU_SUBMENU, 0, 0, "Level");
+    for (int l = 0; l < 7; l++)
+        e = addEntry(e, MENU_ITEM, CMD_LEVEL_FIRST + l, s->level == l, levels[l]);
+    e = addEntry(e, MENU_END, 0, 0, nullptr);
+    e = addEntry(e, MENU_SEPARATOR, 0, 0, nullptr);
+    e = addEntry(e, MENU_ITEM, CMD_TRANSPARENT, s->transparent == 1, "Transparent");
+    e = addEntry(e, MENU_ITEM, CMD_ON_TOP, s->onTop == 1, "On Top");
+    e = addEntry(e, MENU_SEPARATOR, 0, 0, nullptr);
+    e = addEntry(e, MENU_ITEM, CMD_OPTIONS, 0, "Options...");
+    e = addEntry(e, MENU_ITEM, CMD_ABOUT, 0, "About");
+    e = addEntry(e, MENU_ITEM, CMD_HELP, 0, "Help");
+    e = addEntry(e, MENU_ITEM, CMD_EXIT, 0, "Exit");
+    return (int)(e - out);
+}
+
+void questionBoxReset(QuestionBoxParams *q)
+{
+    q->mode = 0;
+    q->message = nullptr;
+    q->firstCaption = nullptr;
+    q->secondCaption = nullptr;
+    q->topmost = 1;
+}
+
+int32_t questionBoxMessageHeight(uint32_t mode)
+{
+    return mode >= 10 ? 16 : 20;
+}

@@ -1,0 +1,97 @@
+/* app_logic.h -- what the main window, its menu and the question box compute,
+** kept free of the platform so that the native tests call it directly.
+**
+** The Win32 code in this folder draws, hit-tests and builds its menu from
+** these results; nothing here touches a window. */
+#ifndef LUMORA_APP_LOGIC_H
+#define LUMORA_APP_LOGIC_H
+
+#include <cstddef>
+#include <cstdint>
+
+enum {
+    MAIN_WINDOW_WIDTH = 620, /* outer size, and the most that sizing allows */
+    MAIN_WINDOW_HEIGHT = 355,
+    STATS_TEXT_SIZE = 40, /* "4294967295 of 4294967295 (100%)" and its terminator */
+    ANSWER_FIRST = 1,     /* question box answers */
+    ANSWER_SECOND = 2,
+};
+
+/* Writes "a of b (c%)" into out, where c is the share of correct answers in
+** whole per cent, truncated, and 100 when there were no attempts. The share
+** is computed in 64 bits, so counts of any size give a true figure. Returns
+** the length. */
+size_t formatStatistics(uint32_t correct, uint32_t attempts, char out[STATS_TEXT_SIZE]);
+
+/* The three drawn buttons, as hit by a release of the left mouse button. */
+enum ButtonHit { HIT_NONE = 0, HIT_CORRECT, HIT_INCORRECT, HIT_SKIP };
+
+/* Which button contains the client point (x, y); the bounds are inclusive and
+** lie one pixel inside the drawn shapes on the left and top. */
+ButtonHit hitTestButtons(uint32_t x, uint32_t y);
+
+/* A window rectangle in screen coordinates, right and bottom exclusive. */
+struct WindowRect {
+    int32_t left, top, right, bottom;
+};
+
+/* Clamps a rectangle proposed while the user drags the frame: never wider
+** than 620 or taller than 355, the right and bottom edges giving way. */
+void clampSizing(WindowRect *r);
+
+/* The origin that centres a w x h window on a screen, halves rounded down. */
+void centredOrigin(int32_t screenW, int32_t screenH, int32_t w, int32_t h, int32_t *x, int32_t *y);
+
+/* Cuts a full file path after its last backslash, keeping the backslash. A
+** path without one is left unchanged. */
+void cutAfterLastBackslash(char *path);
+
+/* One line of the context menu. A sub-menu is opened by MENU_SUBMENU (its
+** caption names it) and closed by MENU_END; items between belong to it. */
+enum MenuKind { MENU_ITEM = 0, MENU_SEPARATOR, MENU_SUBMENU, MENU_END };
+
+struct MenuEntry {
+    MenuKind kind;
+    uint32_t command;  /* for MENU_ITEM */
+    int32_t checked;   /* 1: the standard check mark */
+    char caption[310]; /* "Edit " and a 299-character word fit */
+};
+
+/* What the context menu reflects. */
+struct MenuState {
+    int32_t reportOpen;          /* the Results Report is shown */
+    const char *currentWordText; /* the word in the window */
+    const char *userNames[5];    /* the learners, slot order */
+    int32_t userSlot;
+    int32_t level;
+    int32_t transparent;
+    int32_t onTop;
+};
+
+enum { MENU_MAX_ENTRIES = 32 };
+
+/* Fills out (room for MENU_MAX_ENTRIES) with the context menu, top to bottom,
+** and returns the number of entries. */
+int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES]);
+
+/* The parameters of the question box, filled by a caller just before the box
+** opens and put back to these defaults by the box as it closes. Used by the
+** window thread only. */
+struct QuestionBoxParams {
+    const char *message;       /* borrowed; the texts outlive the box */
+    const char *firstCaption;  /* upper button, answer 1 */
+    const char *secondCaption; /* lower button, answer 2; Escape answers 2 */
+    uint32_t mode;             /* 10 or more: the message in the small font */
+    int32_t topmost;           /* non-zero: the box goes to the topmost band */
+    int32_t result;            /* the last answer; not reset */
+};
+
+extern QuestionBoxParams g_question;
+
+/* Puts mode, the texts and topmost back to their defaults; result stays. */
+void questionBoxReset(QuestionBoxParams *q);
+
+/* Height of the message font for a mode (16 for 10 or more, else 20). */
+int32_t questionBoxMessageHeight(uint32_t mode);
+
+#endif

@@ -1,0 +1,127 @@
+/* commands.cpp -- the right-click menu and every command of the main window. */
+#include "app/app.h"
+
+#include "dialogs/question_box.h"
+#include "resources/resource.h"
+#include "settings/settings.h"
+#include "tutor/engine.h"
+
+void showContextMenu(HWND hwnd)
+{
+    MenuState s;
+    char word[300];
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+        memcpy(word, g_engine.currentWordText, sizeof word);
+    }
+    word[sizeof word - 1] = 0;
+    s.reportOpen = g_app.reportOpen;
+    s.currentWordText = word;
+    for (int u = 0; u < USER_COUNT; u++)
+        s.userNames[u] = g_settings.userNames[u];
+    s.userSlot = g_settings.userSlot;
+    s.level = g_settings.level;
+    s.transparent = g_settings.transparent;
+    s.onTop = g_settings.onTop;
+
+    MenuEntry entries[MENU_MAX_ENTRIES];
+    int n = buildContextMenu(&s, entries);
+    HMENU root = CreatePopupMenu();
+    HMENU into = root;
+    HMENU sub = nullptr;
+    for (int i = 0; i < n; i++) {
+        const MenuEntry &e = entries[i];
+        switch (e.kind) {
+        case MENU_ITEM:
+            AppendMenuA(into, MF_STRING | (e.checked ? MF_CHECKED : 0), e.command, e.caption);
+            break;
+        case MENU_SEPARATOR: AppendMenuA(into, MF_SEPARATOR, 0, nullptr); break;
+        case MENU_SUBMENU:
+            sub = CreatePopupMenu();
+            AppendMenuA(root, MF_POPUP, (UINT_PTR)sub, e.caption);
+            into = sub;
+            break;
+        case MENU_END: into = root; break;
+        }
+    }
+    POINT at;
+    GetCursorPos(&at);
+    SetForegroundWindow(hwnd);
+    TrackPopupMenu(root, TPM_RIGHTALIGN | TPM_TOPALIGN, at.x, at.y, 0, hwnd, nullptr);
+    /* Destroying the root destroys the sub-menus attached to it. */
+    DestroyMenu(root);
+}
+
+static void cmdExit(HWND hwnd)
+{
+    /* Once the quit is under way the worker sends its own close request back
+    ** here; asking a second time would only show a box that the window's
+    ** destruction is about to take away. */
+    if (g_settings.confirmExit && g_engine.quitMarker != QUIT_MARKER) {
+        g_question.message = "Are you sure that you want to exit Lumora?";
+        g_question.firstCaption = "Yes, close please";
+        g_question.secondCaption = "No, keep running";
+        g_question.mode = 11;
+        if (runQuestionBox(hwnd) != ANSWER_FIRST) return;
+    }
+    WINDOWPLACEMENT wp;
+    wp.length = sizeof wp;
+    if (GetWindowPlacement(hwnd, &wp))
+        memcpy(&g_settings.placement, &wp, sizeof g_settings.placement);
+    requestQuit();
+}
+
+static void cmdTransparent(HWND hwnd)
+{
+    if (g_settings.transparent == 0) {
+        applyTransparency(hwnd, g_settings.alpha);
+        g_settings.transparent = 1;
+    } else {
+        removeTransparency(hwnd);
+        g_settings.transparent = 0;
+    }
+}
+
+static void cmdOnTop(HWND hwnd)
+{
+    g_settings.onTop = g_settings.onTop == 0 ? 1 : 0;
+    applyOnTop(hwnd, g_settings.onTop);
+}
+
+static void cmdChooseUser(int slot)
+{
+    g_settings.userSlot = slot;
+    refreshUserStats();
+}
+
+/* The worker may post the open command twice for one request; only the
+** first opens anything. */
+static void cmdOpenDetails()
+{
+    if (!beginDetailsDialog()) return;
+    endDetailsDialog();
+}
+
+void dispatchCommand(HWND hwnd, WPARAM wp, LPARAM lp)
+{
+    if (lp) return;
+    uint32_t cmd = LOWORD(wp);
+    if (cmd >= CMD_USER_FIRST && cmd <= CMD_USER_LAST) {
+        cmdChooseUser((int)(cmd - CMD_USER_FIRST));
+        return;
+    }
+    if (cmd >= CMD_LEVEL_FIRST && cmd <= CMD_LEVEL_LAST) {
+        g_settings.level = (int32_t)(cmd - CMD_LEVEL_FIRST);
+        return;
+    }
+    switch (cmd) {
+    case CMD_HELP: openReadMe(); break;
+    case CMD_EXIT: cmdExit(hwnd); break;
+    case CMD_DESTROY: DestroyWindow(hwnd); break;
+    case CMD_TRANSPARENT: cmdTransparent(hwnd); break;
+    case CMD_ON_TOP: cmdOnTop(hwnd); break;
+    case CMD_ADD_WORD: requestAddWord(); break;
+    case CMD_EDIT_WORD: requestEditWord(); break;
+    case CMD_OPEN_DETAILS: cmdOpenDetails(); break;
+    }
+}

@@ -1,0 +1,211 @@
+/* main_window.cpp -- the main window: its procedure, painting off screen,
+** the sizing limit, the three drawn buttons, transparency and on-top. */
+#include "app/app.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include "resources/resource.h"
+#include "settings/settings.h"
+#include "tutor/engine.h"
+
+static const COLORREF PANEL_COLOUR = 0xB7D7D5;
+static const COLORREF BUTTON_COLOUR = 0xD7F7F5;
+
+struct DrawnText {
+    RECT r;
+    UINT align; /* DT_CENTER or DT_LEFT */
+};
+
+static const RECT WORD_PANEL = {5, 5, 600, 200};
+static const RECT LOWER_PANEL = {5, 210, 600, 310};
+static const RECT BUTTONS[3] = {{15, 267, 155, 302}, {235, 267, 375, 302}, {450, 267, 590, 302}};
+static const char *const BUTTON_CAPTIONS[3] = {"Correct", "Incorrect", "Skip"};
+static const char *const LABELS[4] = {"User:", "Total:", "Session:", "Word:"};
+static const RECT LABEL_RECTS[4] = {
+    {10, 220, 70, 240}, {160, 220, 220, 240}, {370, 220, 440, 240}, {160, 240, 220, 260}};
+static const RECT NAME_RECT = {75, 220, 150, 240};
+static const RECT STATS_RECTS[3] = {
+    {220, 220, 365, 240}, {445, 220, 590, 240}, {220, 240, 365, 260}};
+
+static HFONT makeArial(int height, int weight)
+{
+    return CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                       "Arial");
+}
+
+static void drawLine(HDC dc, const char *text, const RECT *r, UINT align)
+{
+    RECT box = *r;
+    DrawTextA(dc, text, -1, &box, DT_SINGLELINE | DT_VCENTER | align);
+}
+
+void paintMainWindow(HDC dc, int w, int h)
+{
+    /* Copy what is shown under the store lock, then draw without it, so that
+    ** a long re-sort on the worker never stalls inside GDI calls. */
+    char word[300], name[100], stats[3][STATS_TEXT_SIZE];
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+        const SessionStats &s = g_engine.stats;
+        memcpy(word, g_engine.currentWordText, sizeof word);
+        memcpy(name, g_engine.currentUserName, sizeof name);
+        word[sizeof word - 1] = 0;
+        name[sizeof name - 1] = 0;
+        formatStatistics(s.userCorrect, s.userAttempts, stats[0]);
+        formatStatistics(s.sessionCorrect, s.sessionAnswers, stats[1]);
+        formatStatistics(s.wordCorrect, s.wordAttempts, stats[2]);
+    }
+
+    RECT all = {0, 0, w, h};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+
+    HBRUSH panel = CreateSolidBrush(PANEL_COLOUR);
+    HGDIOBJ oldBrush = SelectObject(dc, panel);
+    RoundRect(dc, WORD_PANEL.left, WORD_PANEL.top, WORD_PANEL.right, WORD_PANEL.bottom, 30, 30);
+    RoundRect(dc, LOWER_PANEL.left, LOWER_PANEL.top, LOWER_PANEL.right, LOWER_PANEL.bottom, 30, 30);
+    HBRUSH button = CreateSolidBrush(BUTTON_COLOUR);
+    SelectObject(dc, button);
+    DeleteObject(panel);
+    for (const RECT &b : BUTTONS)
+        RoundRect(dc, b.left, b.top, b.right, b.bottom, 30, 30);
+    SelectObject(dc, oldBrush);
+    DeleteObject(button);
+
+    SetBkColor(dc, PANEL_COLOUR);
+    SetTextColor(dc, 0);
+
+    HFONT wordFont = makeArial(140, 1000);
+    HGDIOBJ oldFont = SelectObject(dc, wordFont);
+    drawLine(dc, word, &WORD_PANEL, DT_CENTER);
+
+    HFONT labelFont = makeArial(20, 700);
+    SelectObject(dc, labelFont);
+    DeleteObject(wordFont);
+    for (int i = 0; i < 4; i++)
+        drawLine(dc, LABELS[i], &LABEL_RECTS[i], DT_LEFT);
+
+    HFONT valueFont = makeArial(20, 400);
+    SelectObject(dc, valueFont);
+    DeleteObject(labelFont);
+    drawLine(dc, name, &NAME_RECT, DT_LEFT);
+    for (int i = 0; i < 3; i++)
+        drawLine(dc, stats[i], &STATS_RECTS[i], DT_LEFT);
+
+    HFONT buttonFont = makeArial(30, 700);
+    SelectObject(dc, buttonFont);
+    DeleteObject(valueFont);
+    SetBkColor(dc, BUTTON_COLOUR);
+    for (int i = 0; i < 3; i++)
+        drawLine(dc, BUTTON_CAPTIONS[i], &BUTTONS[i], DT_CENTER);
+    SelectObject(dc, oldFont);
+    DeleteObject(buttonFont);
+}
+
+static void onPaint(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (!g_app.backBuffer)
+        g_app.backBuffer = CreateCompatibleBitmap(dc, (int)g_app.clientW, (int)g_app.clientH);
+    if (g_app.backBuffer) {
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ oldBitmap = SelectObject(mem, g_app.backBuffer);
+        paintMainWindow(mem, (int)g_app.clientW, (int)g_app.clientH);
+        BitBlt(dc, 0, 0, (int)g_app.clientW, (int)g_app.clientH, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, oldBitmap);
+        DeleteDC(mem);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+static void onSize(HWND hwnd, LPARAM lp)
+{
+    g_app.clientW = LOWORD(lp);
+    g_app.clientH = HIWORD(lp);
+    if (g_app.backBuffer) {
+        DeleteObject(g_app.backBuffer);
+        g_app.backBuffer = nullptr;
+    }
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+static void onSizing(LPARAM lp)
+{
+    RECT *r = (RECT *)lp;
+    WindowRect w = {r->left, r->top, r->right, r->bottom};
+    clampSizing(&w);
+    r->right = w.right;
+    r->bottom = w.bottom;
+}
+
+static void onLButtonUp(LPARAM lp)
+{
+    switch (hitTestButtons(LOWORD(lp), HIWORD(lp))) {
+    case HIT_CORRECT:
+        recordAnswer(1);
+        selectNextWord();
+        break;
+    case HIT_INCORRECT:
+        recordAnswer(0);
+        selectNextWord();
+        break;
+    case HIT_SKIP: selectNextWord(); break;
+    case HIT_NONE: break;
+    }
+}
+
+static void onCreate(HWND hwnd)
+{
+    g_app.mainWindow = hwnd;
+    g_app.tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                    nullptr, nullptr, g_app.instance, nullptr);
+    if (g_settings.transparent) applyTransparency(hwnd, g_settings.alpha);
+    applyOnTop(hwnd, g_settings.onTop);
+}
+
+LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_CREATE: onCreate(hwnd); return 0;
+    case WM_PAINT: onPaint(hwnd); return 0;
+    case WM_SIZE: onSize(hwnd, lp); return 0;
+    case WM_SIZING: onSizing(lp); return TRUE;
+    case WM_LBUTTONUP: onLButtonUp(lp); return 0;
+    case WM_RBUTTONUP: showContextMenu(hwnd); return 0;
+    case WM_COMMAND: dispatchCommand(hwnd, wp, lp); return 0;
+    case WM_CLOSE: PostMessageA(hwnd, WM_COMMAND, CMD_EXIT, 0); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_QUERYENDSESSION: return 1;
+    case WM_ENDSESSION:
+        /* A cancelled shutdown also arrives here; the program then runs on
+        ** with its store open. */
+        if (wp) shutdownSave();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void applyTransparency(HWND hwnd, int32_t alpha)
+{
+    typedef BOOL(WINAPI * SetLayeredFn)(HWND, COLORREF, BYTE, DWORD);
+    SetWindowLongA(hwnd, GWL_EXSTYLE, WS_EX_LAYERED);
+    HMODULE user32 = GetModuleHandleA("USER32.dll");
+    SetLayeredFn setLayered =
+        user32 ? (SetLayeredFn)(void *)GetProcAddress(user32, "SetLayeredWindowAttributes")
+               : nullptr;
+    if (setLayered) setLayered(hwnd, 0, (BYTE)alpha, LWA_ALPHA);
+}
+
+void removeTransparency(HWND hwnd)
+{
+    SetWindowLongA(hwnd, GWL_EXSTYLE, 0);
+}
+
+void applyOnTop(HWND hwnd, int32_t flag)
+{
+    SetWindowPos(hwnd, flag == 1 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}

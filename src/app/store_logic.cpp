@@ -1,0 +1,46 @@
+/* store_logic.cpp -- opening, recovering and backing up the word store. */
+#include "app/store_logic.h"
+
+#include "os/os.h"
+#include "recfile/recfile.h"
+#include "tutor/engine.h"
+#include "util/text.h"
+
+static int openExisting(const char *path)
+{
+    RecordFile *rf = &g_engine.store;
+    text_copy(rf->fileName, sizeof rf->fileName, path);
+    rf->writeAccess = 1;
+    return recfile_open(rf) != nullptr;
+}
+
+int openWordStore(const char *dataDir)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    char path[600], bad[600], backup[600];
+    text_copy(path, sizeof path, dataDir);
+    text_append(path, sizeof path, "LUDB.lbf");
+    if (openExisting(path)) return 1;
+
+    if (os_file_exists(path)) {
+        text_copy(bad, sizeof bad, path);
+        text_append(bad, sizeof bad, " Bad");
+        if (!os_replace_file(path, bad)) return 0;
+        text_copy(backup, sizeof backup, path);
+        text_append(backup, sizeof backup, " Bak");
+        if (os_file_exists(backup) && os_copy_file(backup, path) && openExisting(path)) return 1;
+    }
+
+    RecordFile *rf = &g_engine.store;
+    text_copy(rf->fileName, sizeof rf->fileName, path);
+    createWordStore();
+    return rf->base != nullptr;
+}
+
+int backUpWordStore(const char *path)
+{
+    char backup[600];
+    text_copy(backup, sizeof backup, path);
+    text_append(backup, sizeof backup, " Bak");
+    return os_copy_file(path, backup);
+}

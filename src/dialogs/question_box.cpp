@@ -1,0 +1,77 @@
+/* question_box.cpp -- the two-button question dialog on template 1601. */
+#include "dialogs/question_box.h"
+
+#include "app/app.h"
+#include "resources/resource.h"
+
+/* The box's two fonts, held only while it is open, and whether a button
+** has answered it. */
+static HFONT s_largeFont;
+static HFONT s_smallFont;
+static int s_answered;
+
+static HFONT makeQuestionFont(int height)
+{
+    return CreateFontA(height, 0, 0, 0, 50, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                       "Arial");
+}
+
+static void onInit(HWND dlg)
+{
+    QuestionBoxParams *q = &g_question;
+    if (q->topmost)
+        SetWindowPos(dlg, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetDlgItemTextA(dlg, IDC_QUESTION_TEXT, q->message ? q->message : "");
+    SetDlgItemTextA(dlg, IDC_QUESTION_FIRST, q->firstCaption ? q->firstCaption : "");
+    SetDlgItemTextA(dlg, IDC_QUESTION_SECOND, q->secondCaption ? q->secondCaption : "");
+    s_answered = 0;
+    s_largeFont = makeQuestionFont(20);
+    s_smallFont = makeQuestionFont(16);
+    SendDlgItemMessageA(dlg, IDC_QUESTION_FIRST, WM_SETFONT, (WPARAM)s_largeFont, TRUE);
+    SendDlgItemMessageA(dlg, IDC_QUESTION_SECOND, WM_SETFONT, (WPARAM)s_largeFont, TRUE);
+    HFONT messageFont = questionBoxMessageHeight(q->mode) == 16 ? s_smallFont : s_largeFont;
+    if (q->mode >= 10) q->mode -= 10;
+    SendDlgItemMessageA(dlg, IDC_QUESTION_TEXT, WM_SETFONT, (WPARAM)messageFont, TRUE);
+}
+
+static void closeWith(HWND dlg, int32_t answer)
+{
+    g_question.result = answer;
+    s_answered = 1;
+    EndDialog(dlg, 0);
+}
+
+/* Also reached when the owner is destroyed under an open box: that counts as
+** the second, cautious answer rather than leaving an older answer standing. */
+static void onDestroy()
+{
+    if (!s_answered) g_question.result = ANSWER_SECOND;
+    questionBoxReset(&g_question);
+    DeleteObject(s_largeFont);
+    DeleteObject(s_smallFont);
+    s_largeFont = s_smallFont = nullptr;
+}
+
+/* Returns TRUE for a message handled here, FALSE to leave it to the dialog
+** manager; initialisation returns TRUE so that the first button gets focus. */
+static INT_PTR CALLBACK questionBoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG: onInit(dlg); return TRUE;
+    case WM_DESTROY: onDestroy(); return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDC_QUESTION_FIRST)
+            closeWith(dlg, ANSWER_FIRST);
+        else if (LOWORD(wp) == IDC_QUESTION_SECOND)
+            closeWith(dlg, ANSWER_SECOND);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+int32_t runQuestionBox(HWND owner)
+{
+    DialogBoxParamA(g_app.instance, MAKEINTRESOURCEA(IDD_QUESTION), owner, questionBoxProc, 0);
+    return g_question.result;
+}
