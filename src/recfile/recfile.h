@@ -20,8 +20,13 @@
 **
 ** Values pass through the handle's buffers: a read leaves its result in
 ** intValue or textValue, a write takes its value from there, and the search
-** operations take their key from searchKey. One handle must be used by one
+** operations take their key from searchKey (the searches and the sort leave
+** intValue and textValue as they were). One handle must be used by one
 ** thread at a time.
+**
+** Every operation that changes the view refuses a file opened read only, and
+** every slot and column number is checked against the table: out of range,
+** the operation does nothing and returns its "did not run" result.
 */
 #ifndef LUMORA_RECFILE_H
 #define LUMORA_RECFILE_H
@@ -55,29 +60,31 @@ typedef uint32_t FieldType;
 ** (and columnCount before create, writeAccess before open) and passes it by
 ** address to every operation. */
 struct RecordFile {
-    char fileName[600];      /* full path; set by the caller */
-    uint8_t *base;           /* mapped view (file offset 0); null unless open mapped */
-    OsFile fileHandle;       /* the open file in either mode; OS_NO_FILE when closed */
-    OsMap mappingHandle;     /* the mapping while open mapped */
-    uint32_t columnCount;    /* set by the caller before create, read on open */
-    uint32_t capacity;       /* slots owned by the table */
-    uint32_t usedCount;      /* slots with status 10 among 0 .. capacity - 1 */
-    uint32_t tableOffset;    /* always 1444 */
-    uint32_t firstSlotOffset;/* 1444 + 8 * columnCount */
-    uint32_t recordSize;     /* 4 + the sum of the column sizes */
-    int32_t keepCapacity;    /* non-zero: the capacity policy never shrinks; cleared by open */
-    int32_t intValue;        /* integer value buffer */
+    char fileName[600];       /* full path; set by the caller */
+    uint8_t *base;            /* mapped view (file offset 0); null unless open mapped */
+    OsFile fileHandle;        /* the open file in either mode; OS_NO_FILE when closed */
+    OsMap mappingHandle;      /* the mapping while open mapped */
+    uint32_t columnCount;     /* set by the caller before create, read on open */
+    uint32_t capacity;        /* slots owned by the table */
+    uint32_t usedCount;       /* slots with status 10 among 0 .. capacity - 1 */
+    uint32_t tableOffset;     /* always 1444 */
+    uint32_t firstSlotOffset; /* 1444 + 8 * columnCount */
+    uint32_t recordSize;      /* 4 + the sum of the column sizes */
+    int32_t keepCapacity;     /* non-zero: the capacity policy never shrinks; cleared by open */
+    int32_t intValue;         /* integer value buffer */
     char textValue[RECFILE_TEXT_SIZE]; /* text value buffer, zero-terminated */
     char searchKey[RECFILE_TEXT_SIZE]; /* key for the searches; written by the caller */
-    int32_t writeAccess;     /* non-zero: open for reading and writing; cleared by close */
-    int32_t batchMode;       /* non-zero: status changes leave usedCount to the caller */
+    int32_t writeAccess; /* non-zero: open for reading and writing; cleared by close */
+    int32_t batchMode;   /* non-zero: status changes leave usedCount to the caller */
 
     /* Kept incrementally so that allocation costs no walk of the table. They
     ** are recomputed by every open and every recount, and are only hints:
     ** the results are always those a full walk would give. */
-    uint32_t occupiedCount;  /* slots 0 .. capacity - 1 with status above 9 */
-    uint32_t firstFreeHint;  /* no slot below this has status 0 or 5 */
-    int32_t plainMode;       /* non-zero while open through plain file I/O */
+    uint32_t occupiedCount; /* slots 0 .. capacity - 1 with status above 9 */
+    uint32_t liveUsedCount; /* slots 0 .. capacity - 1 with status 10, even in batch mode */
+    uint32_t firstFreeHint; /* no slot below this has status 0 or 5 */
+    int32_t plainMode;      /* non-zero while open through plain file I/O */
+    int32_t viewWritable;   /* non-zero when the view was mapped writable */
 };
 
 /* -- creation, opening, closing -------------------------------------------- */
@@ -99,7 +106,9 @@ int32_t recfile_finalise_layout(RecordFile *rf);
 ** first if it is open. Rejects (returns null, file untouched) a file that is
 ** not a well-formed record file: wrong magic or version, too short for its
 ** header, column table and capacity, a column count of 0 or above 1000, a
-** capacity of 0. Returns the view address or null. */
+** capacity of 0 or above 2^31 - 1, column offsets other than the layout
+** gives. writeAccess keeps the caller's value even when an open handle is
+** closed first. Returns the view address or null. */
 uint8_t *recfile_open(RecordFile *rf);
 
 /* Opens fileName for plain file I/O with the same checks as recfile_open.
@@ -113,13 +122,14 @@ void recfile_close(RecordFile *rf);
 /* Size in bytes of a column of the given type code (64 for unknown codes). */
 uint32_t recfile_type_size(FieldType code);
 
-/* Copies 300 bytes of text into the title area. Returns 1; 0 when not open. */
+/* Copies text up to its terminator (at most 300 bytes) into the title area
+** and zeroes the rest of it. Returns 1; 0 when not open for writing. */
 int32_t recfile_set_title(RecordFile *rf, const char *text);
 
 /* Copies the title area into textValue, terminated. Returns 1; 0 when not open. */
 int32_t recfile_get_title(RecordFile *rf);
 
-/* Stores value at offset 608. Returns 1; 0 when not open. */
+/* Stores value at offset 608. Returns 1; 0 when not open for writing. */
 int32_t recfile_set_header_value(RecordFile *rf, int32_t value);
 
 /* Writes n zero slots at the current file position (plain mode). Returns 1 when

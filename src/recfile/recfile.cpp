@@ -1,0 +1,921 @@
+/* recfile.cpp -- the record file library declared in recfile.h.
+**
+** Layout of this file: helpers for the header and the slots; creation,
+** opening and closing; slot allocation, the capacity policy and compaction;
+** field access, navigation and search; the sort.
+**
+** Every slot and column number that comes from a caller is checked against
+** the table before it is used, and every open checks that the file really
+** holds its header, column table and capacity slots, so no operation ever
+** reaches past the end of the mapping.
+*/
+#include "recfile/recfile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "util/text.h"
+
+enum {
+    HEADER_SIZE = RECFILE_TABLE_OFFSET,
+    NEW_CAPACITY = 10,
+    NEW_SLOTS = 15, /* slots written by finalise; the table owns NEW_CAPACITY of them */
+    CHUNK = 65536,  /* bytes per write when zero-filling */
+};
+
+static const uint8_t g_zeros[CHUNK] = {0};
+
+static uint32_t getWord(const uint8_t *p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+static void putWord(uint8_t *p, uint32_t v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+}
+
+static int isMapped(const RecordFile *rf)
+{
+    return rf->base != nullptr;
+}
+
+static int canWrite(const RecordFile *rf)
+{
+    return rf->base != nullptr && rf->viewWritable;
+}
+
+static uint8_t *slotAt(const RecordFile *rf, uint32_t slot)
+{
+    return rf->base + rf->firstSlotOffset + (uint64_t)slot * rf->recordSize;
+}
+
+static uint32_t statusOf(const RecordFile *rf, uint32_t slot)
+{
+    return getWord(slotAt(rf, slot));
+}
+
+static int isFree(uint32_t status)
+{
+    return status == SLOT_EMPTY || status == SLOT_DELETED;
+}
+
+/* Column k's type code and its offset in slot 0, from the mapped table. The
+** open has checked that every offset is the one the layout gives. */
+static FieldType columnType(const RecordFile *rf, uint32_t k)
+{
+    return getWord(rf->base + RECFILE_TABLE_OFFSET + 8 * (k - 1));
+}
+
+static uint32_t columnOffset(const RecordFile *rf, uint32_t k)
+{
+    return getWord(rf->base + RECFILE_TABLE_OFFSET + 8 * (k - 1) + 4);
+}
+
+static int validColumn(const RecordFile *rf, uint32_t k)
+{
+    return k >= 1 && k <= rf->columnCount;
+}
+
+uint32_t recfile_type_size(FieldType code)
+{
+    static const uint32_t sizes[16] = {1,  2,  4, 8,  16, 64,  64,   64,
+                                       64, 64, 4, 16, 64, 300, 1000, 5000};
+    return code < 16 ? sizes[code] : 64;
+}
+
+/* Checks a header and column table against the file's length and fills the
+** layout fields of rf. header holds HEADER_SIZE bytes, table 8 bytes for each
+** column. Returns 0 for anything that is not a well-formed record file. */
+static int readLayout(RecordFile *rf, const uint8_t *header, const uint8_t *table,
+                      uint64_t fileSize)
+{
+    uint32_t count = getWord(header + RECFILE_COUNT_OFFSET);
+    uint32_t capacity = getWord(header + RECFILE_CAPACITY_OFFSET);
+    if (count == 0 || count > RECFILE_MAX_COLUMNS) return 0;
+    if (capacity == 0 || capacity > (uint32_t)INT32_MAX) return 0;
+    uint64_t first = RECFILE_TABLE_OFFSET + 8ull * count;
+    if (fileSize < first) return 0;
+    uint64_t size = 4;
+    for (uint32_t k = 0; k < count; k++) {
+        if (getWord(table + 8 * k + 4) != first + size) return 0;
+        size += recfile_type_size(getWord(table + 8 * k));
+    }
+    if (first + (uint64_t)capacity * size > fileSize) return 0;
+    rf->columnCount = count;
+    rf->capacity = capacity;
+    rf->tableOffset = RECFILE_TABLE_OFFSET;
+    rf->firstSlotOffset = (uint32_t)first;
+    rf->recordSize = (uint32_t)size;
+    return 1;
+}
+
+static int goodMagic(const uint8_t *header)
+{
+    return memcmp(header, "DATA", 4) == 0 && memcmp(header + 4, "1000", 4) == 0;
+}
+
+/* Walks the table once and sets every count kept in the handle. */
+static void recount(RecordFile *rf)
+{
+    uint32_t used = 0, occupied = 0, hint = rf->capacity;
+    for (uint32_t s = 0; s < rf->capacity; s++) {
+        uint32_t st = statusOf(rf, s);
+        used += st == SLOT_USED;
+        occupied += st > 9;
+        if (hint == rf->capacity && isFree(st)) hint = s;
+    }
+    rf->liveUsedCount = used;
+    rf->occupiedCount = occupied;
+    rf->firstFreeHint = hint;
+}
+
+/* Keeps the counts right when one slot's status changes from old to now. */
+static void noteStatus(RecordFile *rf, uint32_t slot, uint32_t old, uint32_t now)
+{
+    rf->liveUsedCount += (now == SLOT_USED) - (old == SLOT_USED);
+    rf->occupiedCount += (now > 9) - (old > 9);
+    if (isFree(now) && slot < rf->firstFreeHint) rf->firstFreeHint = slot;
+}
+
+static void setStatusWord(RecordFile *rf, uint32_t slot, uint32_t status)
+{
+    uint8_t *p = slotAt(rf, slot);
+    noteStatus(rf, slot, getWord(p), status);
+    putWord(p, status);
+}
+
+/* -- creation, opening, closing -------------------------------------------- */
+
+static void resetHandle(RecordFile *rf)
+{
+    rf->base = nullptr;
+    rf->fileHandle = OS_NO_FILE;
+    rf->mappingHandle = OsMap{nullptr, 0, 0};
+    rf->plainMode = 0;
+    rf->viewWritable = 0;
+}
+
+int32_t recfile_create(RecordFile *rf)
+{
+    recfile_close(rf);
+    if (rf->columnCount == 0 || rf->columnCount > RECFILE_MAX_COLUMNS) return 0;
+    OsFile f = os_file_create(rf->fileName);
+    if (f == OS_NO_FILE) return 0;
+
+    std::vector<uint8_t> head(HEADER_SIZE + RECFILE_CREATE_ZERO_RUN, 0);
+    memcpy(head.data(), "DATA1000", 8);
+    putWord(&head[RECFILE_HEADER_VALUE_OFFSET], 1);
+    putWord(&head[1352], 2);
+    putWord(&head[RECFILE_COUNT_OFFSET], rf->columnCount);
+    putWord(&head[RECFILE_CAPACITY_OFFSET], NEW_CAPACITY);
+    putWord(&head[1364], 2);
+    if (!os_file_write(f, head.data(), head.size())) {
+        os_file_close(f);
+        return 0;
+    }
+    resetHandle(rf);
+    rf->fileHandle = f;
+    rf->plainMode = 1;
+    rf->writeAccess = 1;
+    rf->capacity = NEW_CAPACITY;
+    rf->usedCount = 0;
+    rf->tableOffset = RECFILE_TABLE_OFFSET;
+    rf->firstSlotOffset = RECFILE_TABLE_OFFSET + 8 * rf->columnCount;
+    rf->recordSize = 0;
+    return 1;
+}
+
+int32_t recfile_define_column(RecordFile *rf, uint32_t k, FieldType code)
+{
+    if (!rf->plainMode || !validColumn(rf, k)) return 0;
+    uint8_t entry[8];
+    putWord(entry, code);
+    putWord(entry + 4, 0);
+    if (os_file_seek(rf->fileHandle, RECFILE_TABLE_OFFSET + 8 * (k - 1), 0) < 0) return 0;
+    return os_file_write(rf->fileHandle, entry, 8);
+}
+
+int32_t recfile_finalise_layout(RecordFile *rf)
+{
+    if (!rf->plainMode) return 0;
+    std::vector<uint8_t> table(8 * (size_t)rf->columnCount);
+    if (os_file_seek(rf->fileHandle, RECFILE_TABLE_OFFSET, 0) < 0) return 0;
+    if (os_file_read(rf->fileHandle, table.data(), table.size()) != (int64_t)table.size()) return 0;
+    uint32_t size = 4;
+    for (uint32_t k = 0; k < rf->columnCount; k++) {
+        putWord(&table[8 * k + 4], rf->firstSlotOffset + size);
+        size += recfile_type_size(getWord(&table[8 * k]));
+    }
+    rf->recordSize = size;
+    if (os_file_seek(rf->fileHandle, RECFILE_TABLE_OFFSET, 0) < 0) return 0;
+    if (!os_file_write(rf->fileHandle, table.data(), table.size())) return 0;
+    recfile_write_zero_slots(rf, NEW_SLOTS);
+    return 1;
+}
+
+int32_t recfile_write_zero_slots(RecordFile *rf, uint32_t n)
+{
+    if (!rf->plainMode) return 0;
+    uint64_t left = (uint64_t)n * rf->recordSize;
+    while (left) {
+        size_t part = left < CHUNK ? (size_t)left : (size_t)CHUNK;
+        if (!os_file_write(rf->fileHandle, g_zeros, part)) return 0;
+        left -= part;
+    }
+    return 1;
+}
+
+/* Maps the open file and checks it. Returns 1, or 0 with the view released. */
+static int mapAndCheck(RecordFile *rf, int writable)
+{
+    OsMap m{nullptr, 0, 0};
+    if (!os_map(rf->fileHandle, writable, &m)) return 0;
+    if (m.size < HEADER_SIZE || !goodMagic(m.view) ||
+        !readLayout(rf, m.view, m.view + RECFILE_TABLE_OFFSET, m.size)) {
+        os_unmap(&m);
+        return 0;
+    }
+    rf->mappingHandle = m;
+    rf->base = m.view;
+    rf->viewWritable = writable;
+    return 1;
+}
+
+uint8_t *recfile_open(RecordFile *rf)
+{
+    /* Closing clears writeAccess; the caller's choice for this open stands. */
+    int32_t writeAccess = rf->writeAccess;
+    recfile_close(rf);
+    rf->writeAccess = writeAccess;
+    rf->keepCapacity = 0;
+    OsFile f = os_file_open(rf->fileName, rf->writeAccess != 0, OS_SHARE_READ);
+    if (f == OS_NO_FILE) return nullptr;
+    rf->fileHandle = f;
+    if (!mapAndCheck(rf, rf->writeAccess != 0)) {
+        os_file_close(f);
+        resetHandle(rf);
+        return nullptr;
+    }
+    recount(rf);
+    rf->usedCount = rf->liveUsedCount;
+    return rf->base;
+}
+
+/* Reads the header and column table through plain file I/O and checks them. */
+static int readPlainLayout(RecordFile *rf)
+{
+    int64_t size = os_file_size(rf->fileHandle);
+    if (size < HEADER_SIZE) return 0;
+    std::vector<uint8_t> head(HEADER_SIZE);
+    if (os_file_seek(rf->fileHandle, 0, 0) != 0) return 0;
+    if (os_file_read(rf->fileHandle, head.data(), HEADER_SIZE) != HEADER_SIZE) return 0;
+    if (!goodMagic(head.data())) return 0;
+    uint32_t count = getWord(&head[RECFILE_COUNT_OFFSET]);
+    if (count == 0 || count > RECFILE_MAX_COLUMNS) return 0;
+    std::vector<uint8_t> table(8 * (size_t)count);
+    if (os_file_read(rf->fileHandle, table.data(), table.size()) != (int64_t)table.size()) return 0;
+    return readLayout(rf, head.data(), table.data(), (uint64_t)size);
+}
+
+int32_t recfile_open_plain(RecordFile *rf)
+{
+    int32_t writeAccess = rf->writeAccess;
+    recfile_close(rf);
+    rf->writeAccess = writeAccess;
+    rf->keepCapacity = 0;
+    OsFile f = os_file_open(rf->fileName, rf->writeAccess != 0, OS_SHARE_READ);
+    if (f == OS_NO_FILE) return 0;
+    rf->fileHandle = f;
+    if (!readPlainLayout(rf)) {
+        os_file_close(f);
+        resetHandle(rf);
+        return 0;
+    }
+    rf->plainMode = 1;
+    return 1;
+}
+
+void recfile_close(RecordFile *rf)
+{
+    if (rf->base) {
+        os_unmap(&rf->mappingHandle);
+        os_file_close(rf->fileHandle);
+    } else if (rf->plainMode) {
+        os_file_close(rf->fileHandle);
+    } else {
+        return;
+    }
+    resetHandle(rf);
+    rf->writeAccess = 0;
+}
+
+int32_t recfile_set_title(RecordFile *rf, const char *text)
+{
+    if (!canWrite(rf)) return 0;
+    /* Copy up to the text's terminator only: callers pass literals too. */
+    size_t n = strnlen(text, RECFILE_TITLE_SIZE);
+    memcpy(rf->base + RECFILE_TITLE_OFFSET, text, n);
+    memset(rf->base + RECFILE_TITLE_OFFSET + n, 0, RECFILE_TITLE_SIZE - n);
+    return 1;
+}
+
+int32_t recfile_get_title(RecordFile *rf)
+{
+    if (!isMapped(rf)) return 0;
+    memcpy(rf->textValue, rf->base + RECFILE_TITLE_OFFSET, RECFILE_TITLE_SIZE);
+    rf->textValue[RECFILE_TITLE_SIZE] = 0;
+    return 1;
+}
+
+int32_t recfile_set_header_value(RecordFile *rf, int32_t value)
+{
+    if (!canWrite(rf)) return 0;
+    putWord(rf->base + RECFILE_HEADER_VALUE_OFFSET, (uint32_t)value);
+    return 1;
+}
+
+/* -- slots, capacity, compaction ------------------------------------------- */
+
+uint32_t recfile_count_used(RecordFile *rf)
+{
+    rf->usedCount = 0;
+    if (!isMapped(rf)) return 0;
+    recount(rf);
+    rf->usedCount = rf->liveUsedCount;
+    return rf->usedCount;
+}
+
+uint32_t recfile_count_occupied(RecordFile *rf)
+{
+    if (!isMapped(rf)) return 0;
+    recount(rf);
+    return rf->occupiedCount;
+}
+
+int32_t recfile_set_status(RecordFile *rf, uint32_t slot, uint32_t status)
+{
+    if (!canWrite(rf) || slot >= rf->capacity) return 0;
+    setStatusWord(rf, slot, status);
+    if (!rf->batchMode) rf->usedCount = rf->liveUsedCount;
+    return 1;
+}
+
+int32_t recfile_copy_record(RecordFile *rf, uint32_t from, uint32_t to)
+{
+    if (!canWrite(rf) || from >= rf->capacity || to >= rf->capacity) return 0;
+    if (from == to) return 1;
+    uint8_t *dst = slotAt(rf, to);
+    noteStatus(rf, to, getWord(dst), statusOf(rf, from));
+    memcpy(dst, slotAt(rf, from), rf->recordSize);
+    return 1;
+}
+
+int32_t recfile_clear_record(RecordFile *rf, uint32_t slot)
+{
+    if (!canWrite(rf) || slot >= rf->capacity) return 0;
+    memset(slotAt(rf, slot) + 4, 0, rf->recordSize - 4);
+    return 1;
+}
+
+int32_t recfile_compact(RecordFile *rf)
+{
+    if (!canWrite(rf) || rf->usedCount == 0) return 0;
+    /* The result is the one that moving each record down one free slot at a
+    ** time gives: records at the front in their order, and every slot that a
+    ** record passed through left with status 5 and a copy of the last record
+    ** that passed, which is the last occupied record of the table. */
+    uint32_t to = 0, last = 0;
+    int any = 0;
+    for (uint32_t s = 0; s < rf->capacity; s++) {
+        if (statusOf(rf, s) <= 9) continue;
+        if (s != to) memcpy(slotAt(rf, to), slotAt(rf, s), rf->recordSize);
+        to++;
+        last = s;
+        any = 1;
+    }
+    if (any && last >= to) {
+        const uint8_t *rec = slotAt(rf, last);
+        for (uint32_t s = to; s < last; s++)
+            memcpy(slotAt(rf, s), rec, rf->recordSize);
+        for (uint32_t s = to; s <= last; s++)
+            putWord(slotAt(rf, s), SLOT_DELETED);
+    }
+    /* Statuses only moved: the used and occupied counts stand. */
+    rf->firstFreeHint = to;
+    rf->usedCount = rf->liveUsedCount;
+    return 1;
+}
+
+/* Remaps the file after plain I/O on it and brings the counts up to date
+** for slots that entered the table. Returns 1, or 0 with the handle closed. */
+static int remap(RecordFile *rf, uint32_t oldCapacity, uint32_t droppedUsed,
+                 uint32_t droppedOccupied)
+{
+    if (!mapAndCheck(rf, 1)) {
+        os_file_close(rf->fileHandle);
+        resetHandle(rf);
+        rf->writeAccess = 0;
+        return 0;
+    }
+    if (rf->capacity > oldCapacity) {
+        for (uint32_t s = oldCapacity; s < rf->capacity; s++) {
+            uint32_t st = statusOf(rf, s);
+            rf->liveUsedCount += st == SLOT_USED;
+            rf->occupiedCount += st > 9;
+            if (isFree(st) && s < rf->firstFreeHint) rf->firstFreeHint = s;
+        }
+    } else if (rf->capacity < oldCapacity) {
+        rf->liveUsedCount -= droppedUsed;
+        rf->occupiedCount -= droppedOccupied;
+    }
+    if (rf->firstFreeHint > rf->capacity) rf->firstFreeHint = rf->capacity;
+    rf->usedCount = rf->liveUsedCount;
+    return 1;
+}
+
+/* Gives up the view and leaves the file open for plain writing. */
+static void unmapForWriting(RecordFile *rf)
+{
+    os_unmap(&rf->mappingHandle);
+    rf->base = nullptr;
+    rf->writeAccess = 1;
+    rf->keepCapacity = 0;
+}
+
+/* Reopens a file that was opened read only for reading and writing, as the
+** capacity policy leaves it. Returns 1, or 0 with the handle closed. */
+static int makeWritable(RecordFile *rf)
+{
+    uint32_t capacity = rf->capacity;
+    os_unmap(&rf->mappingHandle);
+    rf->base = nullptr;
+    os_file_close(rf->fileHandle);
+    rf->fileHandle = os_file_open(rf->fileName, 1, OS_SHARE_READ);
+    if (rf->fileHandle == OS_NO_FILE) {
+        resetHandle(rf);
+        rf->writeAccess = 0;
+        return 0;
+    }
+    rf->writeAccess = 1;
+    if (!mapAndCheck(rf, 1)) {
+        os_file_close(rf->fileHandle);
+        resetHandle(rf);
+        rf->writeAccess = 0;
+        return 0;
+    }
+    if (rf->capacity != capacity) recount(rf);
+    return 1;
+}
+
+static int writeCapacity(RecordFile *rf, uint32_t capacity)
+{
+    uint8_t word[4];
+    putWord(word, capacity);
+    return os_file_seek(rf->fileHandle, RECFILE_CAPACITY_OFFSET, 0) == RECFILE_CAPACITY_OFFSET &&
+           os_file_write(rf->fileHandle, word, 4);
+}
+
+static int growTable(RecordFile *rf, uint32_t n)
+{
+    uint32_t oldCapacity = rf->capacity;
+    unmapForWriting(rf);
+    int64_t end = os_file_seek(rf->fileHandle, 0, 2);
+    uint64_t need = rf->firstSlotOffset + (uint64_t)(oldCapacity + n) * rf->recordSize;
+    /* Only a file that really holds the new slots gets the new capacity. */
+    rf->plainMode = 1;
+    if (end >= 0 && recfile_write_zero_slots(rf, n) &&
+        (uint64_t)end + (uint64_t)n * rf->recordSize >= need)
+        writeCapacity(rf, oldCapacity + n);
+    rf->plainMode = 0;
+    return remap(rf, oldCapacity, 0, 0);
+}
+
+static int shrinkTable(RecordFile *rf)
+{
+    recfile_compact(rf);
+    uint32_t oldCapacity = rf->capacity;
+    uint32_t capacity = oldCapacity - 10;
+    uint32_t droppedUsed = 0, droppedOccupied = 0;
+    for (uint32_t s = capacity; s < oldCapacity; s++) {
+        uint32_t st = statusOf(rf, s);
+        droppedUsed += st == SLOT_USED;
+        droppedOccupied += st > 9;
+    }
+    unmapForWriting(rf);
+    /* Write the smaller capacity before truncating: a crash between the two
+    ** then leaves spare bytes, never a table longer than its file. */
+    if (writeCapacity(rf, capacity)) {
+        uint64_t cut = rf->firstSlotOffset + (uint64_t)capacity * rf->recordSize;
+        if (os_file_seek(rf->fileHandle, (int64_t)cut, 0) == (int64_t)cut)
+            os_file_truncate(rf->fileHandle);
+    }
+    return remap(rf, oldCapacity, droppedUsed, droppedOccupied);
+}
+
+int32_t recfile_apply_capacity_policy(RecordFile *rf)
+{
+    if (!isMapped(rf) || rf->usedCount == 0) return 0;
+    uint64_t occupied = rf->occupiedCount;
+    uint64_t capacity = rf->capacity;
+    uint64_t freeSlots = capacity - occupied;
+    uint64_t percent = occupied * 100 / capacity;
+    if (percent > 90 || freeSlots < 10) {
+        uint64_t n = occupied / 16 > 10 ? occupied / 16 : 10;
+        if (capacity + n > (uint64_t)INT32_MAX) return 1;
+        if (rf->viewWritable || makeWritable(rf)) growTable(rf, (uint32_t)n);
+    } else if (percent < 70 && capacity > 50 && !rf->keepCapacity) {
+        if (rf->viewWritable || makeWritable(rf)) shrinkTable(rf);
+    }
+    return isMapped(rf);
+}
+
+int32_t recfile_allocate(RecordFile *rf)
+{
+    if (!canWrite(rf) || !rf->writeAccess) return -1;
+    recfile_apply_capacity_policy(rf);
+    if (!canWrite(rf)) return -1;
+    uint32_t s = rf->firstFreeHint;
+    while (s < rf->capacity && !isFree(statusOf(rf, s)))
+        s++;
+    rf->firstFreeHint = s;
+    if (s >= rf->capacity) return -1;
+    setStatusWord(rf, s, SLOT_USED);
+    rf->firstFreeHint = s + 1;
+    if (!rf->batchMode) rf->usedCount = rf->liveUsedCount;
+    return (int32_t)s;
+}
+
+int32_t recfile_allocate_cleared(RecordFile *rf, int32_t flag)
+{
+    int32_t s = recfile_allocate(rf);
+    if (s >= 0 && flag == 1) recfile_clear_record(rf, (uint32_t)s);
+    return s;
+}
+
+/* -- fields, navigation, search -------------------------------------------- */
+
+/* Field bytes of column k in slot; the caller has checked both. */
+static const uint8_t *fieldAt(const RecordFile *rf, uint32_t slot, uint32_t k)
+{
+    return rf->base + columnOffset(rf, k) + (uint64_t)slot * rf->recordSize;
+}
+
+static int32_t readInt(FieldType code, const uint8_t *p)
+{
+    if (code == 0) return p[0];
+    if (code == 1) return (int32_t)(p[0] | p[1] << 8);
+    return (int32_t)getWord(p);
+}
+
+static int fieldReady(const RecordFile *rf, uint32_t slot, uint32_t k)
+{
+    return isMapped(rf) && rf->usedCount != 0 && slot < rf->capacity && validColumn(rf, k);
+}
+
+int32_t recfile_read_field(RecordFile *rf, uint32_t slot, uint32_t k)
+{
+    if (!fieldReady(rf, slot, k)) return -1;
+    FieldType code = columnType(rf, k);
+    const uint8_t *p = fieldAt(rf, slot, k);
+    if (code < 10) {
+        rf->intValue = readInt(code, p);
+    } else {
+        uint32_t size = recfile_type_size(code);
+        memcpy(rf->textValue, p, size - 1);
+        rf->textValue[size - 1] = 0;
+    }
+    return (int32_t)code;
+}
+
+int32_t recfile_write_field(RecordFile *rf, uint32_t slot, uint32_t k)
+{
+    if (!fieldReady(rf, slot, k) || !rf->viewWritable) return -1;
+    FieldType code = columnType(rf, k);
+    uint8_t *p = (uint8_t *)fieldAt(rf, slot, k);
+    if (code < 10) {
+        uint32_t v = (uint32_t)rf->intValue;
+        if (code == 0) {
+            p[0] = (uint8_t)v;
+        } else if (code == 1) {
+            p[0] = (uint8_t)v;
+            p[1] = (uint8_t)(v >> 8);
+        } else {
+            putWord(p, v);
+        }
+    } else {
+        uint32_t size = recfile_type_size(code);
+        memcpy(p, rf->textValue, size - 1);
+        p[size - 1] = 0;
+        rf->textValue[0] = 0;
+    }
+    return (int32_t)code;
+}
+
+static int navReady(const RecordFile *rf)
+{
+    return isMapped(rf) && rf->usedCount != 0;
+}
+
+int32_t recfile_get_status(RecordFile *rf, uint32_t slot)
+{
+    if (!navReady(rf) || slot >= rf->capacity) return -1;
+    return (int32_t)statusOf(rf, slot);
+}
+
+int32_t recfile_find_status(RecordFile *rf, uint32_t status, uint32_t start)
+{
+    if (!navReady(rf)) return -1;
+    for (uint32_t s = start; s < rf->capacity; s++)
+        if (statusOf(rf, s) == status) return (int32_t)s;
+    return -1;
+}
+
+/* First slot of a forward walk after slot, where -1 means before slot 0;
+** capacity when there is nothing after it. */
+static uint32_t walkStart(const RecordFile *rf, int32_t slot)
+{
+    if (slot == -1) return 0;
+    if ((uint32_t)slot >= rf->capacity - 1) return rf->capacity;
+    return (uint32_t)slot + 1;
+}
+
+int32_t recfile_next_used(RecordFile *rf, int32_t slot)
+{
+    if (!navReady(rf)) return slot;
+    for (uint32_t s = walkStart(rf, slot); s < rf->capacity; s++)
+        if (statusOf(rf, s) == SLOT_USED) return (int32_t)s;
+    return slot;
+}
+
+int32_t recfile_prev_used(RecordFile *rf, int32_t slot)
+{
+    if (!navReady(rf) || slot == 0 || (uint32_t)slot > rf->capacity) return slot;
+    for (uint32_t s = (uint32_t)slot; s-- > 0;)
+        if (statusOf(rf, s) == SLOT_USED) return (int32_t)s;
+    return slot;
+}
+
+int32_t recfile_last_used(RecordFile *rf)
+{
+    if (!navReady(rf)) return -1;
+    for (uint32_t s = rf->capacity; s-- > 0;)
+        if (statusOf(rf, s) == SLOT_USED) return (int32_t)s;
+    return -1;
+}
+
+int32_t recfile_ordinal(RecordFile *rf, int32_t slot)
+{
+    if (!navReady(rf) || (uint32_t)slot >= rf->capacity) return -1;
+    if (statusOf(rf, (uint32_t)slot) != SLOT_USED) return -1;
+    int32_t n = 0;
+    for (uint32_t s = 0; s <= (uint32_t)slot; s++)
+        n += statusOf(rf, s) == SLOT_USED;
+    return n;
+}
+
+int32_t recfile_nth_used(RecordFile *rf, uint32_t n)
+{
+    if (!navReady(rf) || n == 0) return -1;
+    uint32_t seen = 0;
+    for (uint32_t s = 0; s < rf->capacity; s++)
+        if (statusOf(rf, s) == SLOT_USED && ++seen == n) return (int32_t)s;
+    return -1;
+}
+
+/* parse_decimal of searchKey, never reading past the buffer. */
+static uint32_t keyNumber(const RecordFile *rf)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < RECFILE_TEXT_SIZE && rf->searchKey[i]; i++)
+        value = value * 10u + (uint8_t)((uint8_t)rf->searchKey[i] - 48u);
+    return value;
+}
+
+static uint8_t flipCase(uint8_t t)
+{
+    if (t >= 97 && t <= 122) return (uint8_t)(t - 32);
+    if (t >= 65 && t <= 90) return (uint8_t)(t + 32);
+    return t;
+}
+
+/* The key inside a text field of size bytes (its last byte read as the
+** terminator), ignoring ASCII case; after a mismatch the scan goes on at the
+** next text byte with the whole key again. */
+static int textContains(const uint8_t *text, uint32_t size, const uint8_t *key)
+{
+    uint32_t i = 0, j = 0;
+    for (;;) {
+        uint8_t kb = key[j];
+        if (kb == 0) return 1;
+        uint8_t t = i < size - 1 ? text[i] : 0;
+        if (t == kb) {
+            i++, j++;
+            continue;
+        }
+        if (t >= 123) {
+            i++, j = 0;
+            continue;
+        }
+        t = flipCase(t);
+        if (t == 0) return 0;
+        if (t == kb) {
+            i++, j++;
+        } else {
+            i++, j = 0;
+        }
+    }
+}
+
+/* The whole text field equal to the key, ignoring the case of text letters. */
+static int textEquals(const uint8_t *text, uint32_t size, const uint8_t *key)
+{
+    for (uint32_t i = 0;; i++) {
+        uint8_t t = i < size - 1 ? text[i] : 0;
+        uint8_t kb = i < RECFILE_TEXT_SIZE ? key[i] : 0;
+        if (t == kb) {
+            if (t == 0) return 1;
+            continue;
+        }
+        if (t >= 123 || flipCase(t) != kb) return 0;
+    }
+}
+
+static int slotMatches(const RecordFile *rf, uint32_t slot, uint32_t number)
+{
+    const uint8_t *key = (const uint8_t *)rf->searchKey;
+    for (uint32_t k = rf->columnCount; k >= 1; k--) {
+        FieldType code = columnType(rf, k);
+        const uint8_t *p = fieldAt(rf, slot, k);
+        if (code < 10) {
+            if (number != 0xFFFFFFFFu && (uint32_t)readInt(code, p) == number) return 1;
+        } else if (textContains(p, recfile_type_size(code), key)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+/* The number an integer column must hold to match searchKey; 0 counts as -1,
+** which no column matches. */
+static uint32_t matchNumber(const RecordFile *rf)
+{
+    uint32_t n = keyNumber(rf);
+    return n == 0 ? 0xFFFFFFFFu : n;
+}
+
+int32_t recfile_record_matches(RecordFile *rf, uint32_t slot)
+{
+    if (!navReady(rf) || slot >= rf->capacity) return -1;
+    return slotMatches(rf, slot, matchNumber(rf)) ? (int32_t)slot : -1;
+}
+
+int32_t recfile_find_next_match(RecordFile *rf, int32_t slot)
+{
+    if (!navReady(rf)) return -1;
+    uint32_t number = matchNumber(rf);
+    for (uint32_t s = walkStart(rf, slot); s < rf->capacity; s++)
+        if (statusOf(rf, s) == SLOT_USED && slotMatches(rf, s, number)) return (int32_t)s;
+    return -1;
+}
+
+int32_t recfile_find_prev_match(RecordFile *rf, int32_t slot)
+{
+    if (!navReady(rf) || slot == 0 || (uint32_t)slot > rf->capacity) return -1;
+    uint32_t number = matchNumber(rf);
+    for (uint32_t s = (uint32_t)slot; s-- > 0;)
+        if (statusOf(rf, s) == SLOT_USED && slotMatches(rf, s, number)) return (int32_t)s;
+    return -1;
+}
+
+static int valueEquals(const RecordFile *rf, uint32_t slot, uint32_t k, FieldType code,
+                       uint32_t number)
+{
+    const uint8_t *p = fieldAt(rf, slot, k);
+    if (code < 10) return (uint32_t)readInt(code, p) == number;
+    return textEquals(p, recfile_type_size(code), (const uint8_t *)rf->searchKey);
+}
+
+int32_t recfile_find_value_forward(RecordFile *rf, uint32_t start, uint32_t k)
+{
+    if (!navReady(rf) || !validColumn(rf, k)) return -1;
+    FieldType code = columnType(rf, k);
+    uint32_t number = keyNumber(rf);
+    for (uint32_t s = start; s < rf->capacity; s++)
+        if (valueEquals(rf, s, k, code, number)) return (int32_t)s;
+    return -1;
+}
+
+int32_t recfile_find_value_backward(RecordFile *rf, uint32_t k)
+{
+    if (!navReady(rf) || !validColumn(rf, k)) return -1;
+    FieldType code = columnType(rf, k);
+    uint32_t number = keyNumber(rf);
+    for (uint32_t s = rf->capacity; s-- > 0;)
+        if (valueEquals(rf, s, k, code, number)) return (int32_t)s;
+    return -1;
+}
+
+/* -- sort ------------------------------------------------------------------ */
+
+/* One record's place in the sort: its collation key in the arena and the
+** slot it comes from, which breaks ties so that equal keys keep their order. */
+struct SortEntry {
+    uint64_t prefix; /* the key's first 8 bytes, big-endian, for a quick compare */
+    size_t key;      /* offset of the key in the arena */
+    uint32_t slot;
+};
+
+static uint64_t keyPrefix(const char *key)
+{
+    uint64_t v = 0;
+    int i = 0;
+    for (; i < 8 && key[i]; i++)
+        v = v << 8 | (uint8_t)key[i];
+    for (; i < 8; i++)
+        v <<= 8;
+    return v;
+}
+
+/* Appends the collation key of text to the arena; returns its offset. */
+static size_t appendKey(std::vector<char> &arena, const char *text)
+{
+    size_t at = arena.size();
+    size_t room = strlen(text) * 2 + 16;
+    for (;;) {
+        arena.resize(at + room);
+        size_t len = os_collate_key(text, &arena[at], room);
+        if (len < room) {
+            arena.resize(at + len + 1);
+            return at;
+        }
+        room = len + 1;
+    }
+}
+
+int32_t recfile_sort(RecordFile *rf, uint32_t k)
+{
+    if (!canWrite(rf) || rf->capacity <= 2 || !validColumn(rf, k) || rf->usedCount == 0) return 0;
+    recfile_compact(rf);
+    uint32_t n = rf->occupiedCount;
+    try {
+        std::vector<char> arena;
+        std::vector<SortEntry> entries(n);
+        arena.reserve((size_t)n * 16);
+        FieldType code = columnType(rf, k);
+        uint32_t size = recfile_type_size(code);
+        char text[RECFILE_TEXT_SIZE];
+        for (uint32_t s = 0; s < n; s++) {
+            const uint8_t *p = fieldAt(rf, s, k);
+            if (code < 10) {
+                format_decimal(readInt(code, p), text);
+            } else {
+                memcpy(text, p, size - 1);
+                text[size - 1] = 0;
+            }
+            entries[s].key = appendKey(arena, text);
+            entries[s].slot = s;
+        }
+        for (SortEntry &e : entries)
+            e.prefix = keyPrefix(&arena[e.key]);
+        const char *keys = arena.data();
+        std::sort(entries.begin(), entries.end(), [keys](const SortEntry &a, const SortEntry &b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            int c = strcmp(keys + a.key, keys + b.key);
+            return c != 0 ? c < 0 : a.slot < b.slot;
+        });
+
+        /* Slot s receives the record now in entries[s].slot. Follow each cycle
+        ** of that permutation once, parking one record in a scratch buffer. */
+        std::vector<uint8_t> scratch(rf->recordSize);
+        std::vector<uint32_t> source(n);
+        for (uint32_t s = 0; s < n; s++)
+            source[s] = entries[s].slot;
+        std::vector<SortEntry>().swap(entries);
+        std::vector<char>().swap(arena);
+        for (uint32_t start = 0; start < n; start++) {
+            if (source[start] == start) continue;
+            memcpy(scratch.data(), slotAt(rf, start), rf->recordSize);
+            uint32_t to = start;
+            for (;;) {
+                uint32_t from = source[to];
+                source[to] = to;
+                if (from == start) {
+                    memcpy(slotAt(rf, to), scratch.data(), rf->recordSize);
+                    break;
+                }
+                memcpy(slotAt(rf, to), slotAt(rf, from), rf->recordSize);
+                to = from;
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    return 1;
+}

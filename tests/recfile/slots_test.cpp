@@ -1,0 +1,225 @@
+/* slots_test.cpp -- allocation, statuses, the capacity policy, compaction. */
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+
+/* Writes a distinct integer into every slot of the table so that moves show. */
+void markSlots(OpenFile &f)
+{
+    for (uint32_t s = 0; s < f.rf.capacity; s++)
+        f.setInt(s, 1, (int32_t)(1000 + s));
+}
+
+/* Rewrites f's one-column (code 2) file as a table of exactly these statuses,
+** with the slot number in each record, and leaves it closed. */
+void writeTable(OpenFile &f, const std::vector<uint32_t> &statuses)
+{
+    recfile_close(&f.rf);
+    const uint32_t first = 1452, record = 8, capacity = (uint32_t)statuses.size();
+    std::vector<uint8_t> b = readFileBytes(f.path);
+    b.resize(first);
+    b.resize(first + (size_t)capacity * record, 0);
+    auto put = [&b](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            b[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    put(1360, capacity);
+    for (uint32_t s = 0; s < capacity; s++) {
+        put(first + s * record, statuses[s]);
+        put(first + s * record + 4, s);
+    }
+    writeFileBytes(f.path, b);
+}
+
+int32_t intAt(OpenFile &f, uint32_t slot)
+{
+    EXPECT_EQ(recfile_read_field(&f.rf, slot, 1), 2);
+    return f.rf.intValue;
+}
+
+TEST(RecfileSlots, FirstAllocationsAndGrowth)
+{
+    OpenFile f({2});
+    EXPECT_EQ(recfile_allocate(&f.rf), 0); /* no used record yet: no policy */
+    EXPECT_EQ(f.rf.capacity, 10u);
+    EXPECT_EQ(f.rf.usedCount, 1u);
+    EXPECT_EQ(recfile_allocate(&f.rf), 1); /* 9 free: grows by 10 first */
+    EXPECT_EQ(f.rf.capacity, 20u);
+    EXPECT_EQ(f.rf.usedCount, 2u);
+    std::vector<uint8_t> b = f.bytes();
+    EXPECT_EQ(wordAt(b, 1360), 20u);
+    /* Growth appends after the 5 spare slots of a new file, which joined the
+    ** table: 15 + 10 slots are now in the file. */
+    EXPECT_EQ(b.size(), 6444u + 10 * 8);
+}
+
+TEST(RecfileSlots, CapacityPolicyTable)
+{
+    /* Each case builds a table of `capacity` slots with `occupied` of them
+    ** holding status 10 (or 12 where noted), then allocates once. */
+    struct Case {
+        uint32_t capacity, occupied, status;
+        int32_t keep;
+        uint32_t wantCapacity;
+    } cases[] = {
+        {190, 176, 10, 0, 201}, /* 92 %: grows by 176 / 16 = 11 */
+        {300, 180, 10, 0, 290}, /* 60 %: shrinks by 10 */
+        {60, 41, 10, 0, 50},    /* 68 %: shrinks to 50 */
+        {60, 41, 10, 1, 60},    /* keepCapacity holds it */
+        {50, 20, 10, 0, 50},    /* 50 slots or fewer never shrink */
+        {60, 41, 12, 0, 50},    /* status 12 counts as occupied */
+        {100, 80, 10, 0, 100},  /* 80 %, 20 free: nothing */
+        {100, 91, 10, 0, 110},  /* 91 %: grows by 10 */
+    };
+    for (const Case &c : cases) {
+        OpenFile f({2});
+        std::vector<uint32_t> statuses(c.capacity, 0);
+        for (uint32_t s = 0; s < c.occupied; s++) /* spread out: a shrink must compact */
+            statuses[s * c.capacity / c.occupied] = c.status;
+        if (c.status != 10) statuses[0] = 10; /* one used record */
+        writeTable(f, statuses);
+        f.reopen();
+        f.rf.keepCapacity = c.keep;
+        uint32_t occupiedBefore = recfile_count_occupied(&f.rf);
+        int32_t slot = recfile_allocate(&f.rf);
+        EXPECT_EQ(f.rf.capacity, c.wantCapacity) << c.capacity << "/" << c.occupied;
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(f.status((uint32_t)slot), 10u);
+        EXPECT_EQ(recfile_count_occupied(&f.rf), occupiedBefore + 1);
+        std::vector<uint8_t> b = f.bytes();
+        EXPECT_EQ(wordAt(b, 1360), c.wantCapacity);
+        if (c.wantCapacity < c.capacity) {
+            EXPECT_EQ(b.size(), 1452u + c.wantCapacity * 8) << "a shrunk file has no spare slot";
+        }
+    }
+}
+
+TEST(RecfileSlots, ReuseByPositionOnly)
+{
+    struct Case {
+        std::vector<uint32_t> statuses;
+        int32_t want;
+    } cases[] = {
+        {{10, 5, 0, 10}, 1}, {{10, 0, 5, 10}, 1}, {{10, 7, 12, 5}, 3}, /* 7 and 12 are not free */
+    };
+    for (const Case &c : cases) {
+        OpenFile f({2});
+        f.fill(c.statuses);
+        f.rf.keepCapacity = 1;
+        /* Allocation grows this small table first; the free slot in front wins. */
+        EXPECT_EQ(recfile_allocate(&f.rf), c.want);
+    }
+}
+
+TEST(RecfileSlots, AllocateClearedZeroesOnlyForFlagOne)
+{
+    for (int32_t flag : {0, 1, 2}) {
+        OpenFile f(kWordSchema);
+        f.fill({10, 10});
+        f.setText(0, 1, "stale");
+        f.setInt(0, 13, 77);
+        recfile_set_status(&f.rf, 0, 5);
+        EXPECT_EQ(recfile_allocate_cleared(&f.rf, flag), 0);
+        EXPECT_EQ(f.text(0, 1), flag == 1 ? "" : "stale") << flag;
+        EXPECT_EQ(recfile_read_field(&f.rf, 0, 13), 2);
+        EXPECT_EQ(f.rf.intValue, flag == 1 ? 0 : 77) << flag;
+        EXPECT_EQ(f.status(0), 10u);
+    }
+}
+
+TEST(RecfileSlots, BatchModeLeavesUsedCountToTheCaller)
+{
+    OpenFile f({2});
+    f.fill({10, 10, 10});
+    f.rf.batchMode = 1;
+    EXPECT_EQ(recfile_set_status(&f.rf, 0, 5), 1);
+    EXPECT_EQ(recfile_set_status(&f.rf, 1, 12), 1);
+    EXPECT_EQ(f.rf.usedCount, 3u);
+    EXPECT_EQ(recfile_allocate(&f.rf), 0);
+    EXPECT_EQ(f.rf.usedCount, 3u);
+    EXPECT_EQ(recfile_count_used(&f.rf), 2u);
+    f.rf.batchMode = 0;
+    EXPECT_EQ(recfile_set_status(&f.rf, 2, 0), 1);
+    EXPECT_EQ(f.rf.usedCount, 1u);
+    EXPECT_EQ(recfile_count_occupied(&f.rf), 2u); /* 10 and 12 */
+}
+
+TEST(RecfileSlots, CompactKeepsOrderAndLeavesStaleCopies)
+{
+    OpenFile f({2});
+    f.fill({10, 5, 10, 0, 10});
+    markSlots(f);
+    std::vector<uint8_t> before = f.bytes();
+    ASSERT_EQ(recfile_compact(&f.rf), 1);
+    uint32_t want[] = {10, 10, 10, 5, 5};
+    int32_t values[] = {1000, 1002, 1004, 1004, 1004};
+    for (uint32_t s = 0; s < 5; s++) {
+        EXPECT_EQ(f.status(s), want[s]) << s;
+        EXPECT_EQ(intAt(f, s), values[s]) << s;
+    }
+    EXPECT_EQ(f.rf.usedCount, 3u);
+    /* Nothing after the last record moved. */
+    std::vector<uint8_t> after = f.bytes();
+    size_t tail = 1452 + 5 * 8;
+    EXPECT_TRUE(std::equal(after.begin() + tail, after.end(), before.begin() + tail));
+}
+
+TEST(RecfileSlots, CompactTreatsLowStatusesAsFree)
+{
+    OpenFile f({2});
+    f.fill({7, 12, 10});
+    markSlots(f);
+    ASSERT_EQ(recfile_compact(&f.rf), 1);
+    EXPECT_EQ(f.status(0), 12u);
+    EXPECT_EQ(f.status(1), 10u);
+    EXPECT_EQ(f.status(2), 5u);
+    EXPECT_EQ(intAt(f, 0), 1001);
+    EXPECT_EQ(intAt(f, 2), 1002);
+}
+
+TEST(RecfileSlots, SlotChecksAndClosedFile)
+{
+    OpenFile f({2});
+    f.fill({10});
+    uint32_t cap = f.rf.capacity;
+    std::vector<uint8_t> before = f.bytes();
+    EXPECT_EQ(recfile_set_status(&f.rf, cap, 10), 0);
+    EXPECT_EQ(recfile_set_status(&f.rf, 0xFFFFFFFFu, 10), 0);
+    EXPECT_EQ(recfile_copy_record(&f.rf, 0, cap), 0);
+    EXPECT_EQ(recfile_copy_record(&f.rf, cap, 0), 0);
+    EXPECT_EQ(recfile_clear_record(&f.rf, cap), 0);
+    EXPECT_TRUE(f.bytes() == before);
+
+    recfile_close(&f.rf);
+    EXPECT_EQ(recfile_allocate(&f.rf), -1);
+    EXPECT_EQ(recfile_set_status(&f.rf, 0, 5), 0);
+    EXPECT_EQ(recfile_count_used(&f.rf), 0u);
+    EXPECT_EQ(recfile_count_occupied(&f.rf), 0u);
+    EXPECT_EQ(recfile_apply_capacity_policy(&f.rf), 0);
+    EXPECT_EQ(recfile_compact(&f.rf), 0);
+    EXPECT_EQ(recfile_copy_record(&f.rf, 0, 1), 0);
+    EXPECT_EQ(recfile_clear_record(&f.rf, 0), 0);
+    f.reopen();
+}
+
+TEST(RecfileSlots, CopyRecordCarriesTheStatus)
+{
+    OpenFile f({2});
+    f.fill({10, 0});
+    f.setInt(0, 1, 42);
+    EXPECT_EQ(recfile_copy_record(&f.rf, 0, 1), 1);
+    EXPECT_EQ(f.status(1), 10u);
+    EXPECT_EQ(intAt(f, 1), 42);
+    EXPECT_EQ(f.rf.usedCount, 1u); /* not recounted */
+    EXPECT_EQ(recfile_count_used(&f.rf), 2u);
+    EXPECT_EQ(recfile_clear_record(&f.rf, 1), 1);
+    EXPECT_EQ(intAt(f, 1), 0);
+    EXPECT_EQ(f.status(1), 10u);
+}
+
+} // namespace

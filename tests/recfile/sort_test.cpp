@@ -1,0 +1,96 @@
+/* sort_test.cpp -- sorting a table by one column. */
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+std::vector<std::string> column(OpenFile &f, uint32_t k)
+{
+    std::vector<std::string> out;
+    for (int32_t s = recfile_find_status(&f.rf, 10, 0); s != -1;) {
+        int32_t code = recfile_read_field(&f.rf, (uint32_t)s, k);
+        out.push_back(code < 10 ? std::to_string(f.rf.intValue) : std::string(f.rf.textValue));
+        int32_t t = recfile_next_used(&f.rf, s);
+        if (t == s) break;
+        s = t;
+    }
+    return out;
+}
+
+TEST(RecfileSort, IntegersSortAsTextAndTiesKeepTheirOrder)
+{
+    OpenFile f({2, 12});
+    f.fill({10, 10, 10, 10, 10});
+    int32_t numbers[] = {9, 10, 2, 10, 9};
+    const char *tags[] = {"a", "b", "c", "d", "e"};
+    for (uint32_t s = 0; s < 5; s++) {
+        f.setInt(s, 1, numbers[s]);
+        f.setText(s, 2, tags[s]);
+    }
+    ASSERT_EQ(recfile_sort(&f.rf, 1), 1);
+    EXPECT_EQ(column(f, 1), (std::vector<std::string>{"10", "10", "2", "9", "9"}));
+    EXPECT_EQ(column(f, 2), (std::vector<std::string>{"b", "d", "c", "a", "e"}));
+}
+
+TEST(RecfileSort, CompactsFirstAndMovesOtherOccupiedStatuses)
+{
+    OpenFile f({12});
+    f.fill({5, 10, 0, 12, 10});
+    f.setText(1, 1, "pear");
+    f.setText(3, 1, "apple");
+    f.setText(4, 1, "fig");
+    ASSERT_EQ(recfile_sort(&f.rf, 1), 1);
+    EXPECT_EQ(f.status(0), 12u); /* apple carries its status along */
+    EXPECT_EQ(f.status(1), 10u);
+    EXPECT_EQ(f.status(2), 10u);
+    EXPECT_EQ(f.text(0, 1), "apple");
+    EXPECT_EQ(f.text(1, 1), "fig");
+    EXPECT_EQ(f.text(2, 1), "pear");
+    EXPECT_EQ(f.status(3), 5u);
+    EXPECT_EQ(f.status(4), 5u);
+    EXPECT_EQ(f.rf.usedCount, 2u);
+}
+
+TEST(RecfileSort, Preconditions)
+{
+    {
+        OpenFile f({12});
+        f.fill({0, 10});
+        EXPECT_EQ(recfile_sort(&f.rf, 0), 0);
+        EXPECT_EQ(recfile_sort(&f.rf, 2), 0);
+        EXPECT_EQ(f.status(0), 0u) << "a refused sort does not compact";
+        EXPECT_EQ(recfile_sort(&f.rf, 1), 1);
+        EXPECT_EQ(f.status(0), 10u);
+    }
+    {
+        OpenFile f({12});
+        f.fill({10});
+        /* Cut the table to two slots: too small to sort. */
+        recfile_close(&f.rf);
+        std::vector<uint8_t> b = readFileBytes(f.path);
+        b[1360] = 2;
+        writeFileBytes(f.path, b);
+        f.reopen();
+        ASSERT_EQ(f.rf.capacity, 2u);
+        EXPECT_EQ(recfile_sort(&f.rf, 1), 0);
+        EXPECT_TRUE(f.bytes() == b);
+    }
+    {
+        OpenFile f({12});
+        EXPECT_EQ(recfile_sort(&f.rf, 1), 0); /* no used record */
+    }
+    {
+        OpenFile f({12});
+        f.fill({5, 5, 5, 10});
+        f.setText(3, 1, "one");
+        EXPECT_EQ(recfile_sort(&f.rf, 1), 1);
+        EXPECT_EQ(f.status(0), 10u);
+        EXPECT_EQ(f.text(0, 1), "one");
+    }
+}
+
+} // namespace
