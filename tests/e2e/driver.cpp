@@ -1,0 +1,968 @@
+/* driver.cpp -- drives Lumora.exe as a user would, through window messages
+** to its real windows, inside the same Wine prefix.
+**
+**     e2e_driver.exe <Lumora.exe> <work folder> <test>|all|bench-startup ...
+**
+** Every test copies Lumora.exe and its companions from the program's folder
+** into a fresh folder under the work folder and starts the program there,
+** so each begins without settings or word store. What the program stored is
+** read back from its own files: the word store while it runs (it is mapped,
+** so the file shows every answer at once) and the settings after it ends.
+** The last line of output is "N passed, M failed". */
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "resources/resource.h"
+
+static int g_pass, g_fail;
+static std::string g_exe;    /* Lumora.exe as given */
+static std::string g_exeDir; /* its folder, with the companions */
+static std::string g_work;   /* the folder that receives one folder a test */
+
+static void logLine(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vprintf(fmt, ap);
+    va_end(ap);
+    printf("\n");
+    fflush(stdout);
+}
+
+static bool check(bool ok, const char *what, const char *fmt = "", ...)
+{
+    char extra[512] = "";
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(extra, sizeof extra, fmt, ap);
+    va_end(ap);
+    logLine("  %s: %s %s", ok ? "PASS" : "FAIL", what, extra);
+    (ok ? g_pass : g_fail)++;
+    return ok;
+}
+
+static bool waitFor(const std::function<bool()> &pred, DWORD timeoutMs = 5000)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (pred()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(15);
+    }
+}
+
+/* -- files ----------------------------------------------------------------- */
+
+static std::vector<uint8_t> readBytes(const std::string &path)
+{
+    std::vector<uint8_t> out;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return out;
+    DWORD size = GetFileSize(f, nullptr), got = 0;
+    out.resize(size);
+    if (size && !ReadFile(f, out.data(), size, &got, nullptr)) got = 0;
+    out.resize(got);
+    CloseHandle(f);
+    return out;
+}
+
+static void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    if (f != INVALID_HANDLE_VALUE) {
+        WriteFile(f, bytes.data(), (DWORD)bytes.size(), &put, nullptr);
+        CloseHandle(f);
+    }
+}
+
+static bool exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+static uint32_t word32(const std::vector<uint8_t> &b, size_t off)
+{
+    if (off + 4 > b.size()) return 0xFFFFFFFF;
+    return b[off] | b[off + 1] << 8 | b[off + 2] << 16 | (uint32_t)b[off + 3] << 24;
+}
+
+/* The word store as the driver sees it: 14 columns, slots of 416 bytes. */
+enum { FIRST_SLOT = 1444 + 8 * 14, SLOT_SIZE = 416 };
+
+struct StoreView {
+    std::vector<uint8_t> bytes;
+    uint32_t capacity() const { return word32(bytes, 1360); }
+    bool used(uint32_t s) const { return word32(bytes, FIRST_SLOT + s * SLOT_SIZE) == 10; }
+    std::string word(uint32_t s) const
+    {
+        size_t off = FIRST_SLOT + s * SLOT_SIZE + 4;
+        if (off + 64 > bytes.size()) return "";
+        return std::string((const char *)&bytes[off], strnlen((const char *)&bytes[off], 64));
+    }
+    /* Integer column k (2..13) of slot s. */
+    uint32_t column(uint32_t s, uint32_t k) const
+    {
+        return word32(bytes, FIRST_SLOT + s * SLOT_SIZE + 68 + (k - 2) * 4);
+    }
+    uint32_t usedCount() const
+    {
+        uint32_t n = 0;
+        for (uint32_t s = 0; s < capacity(); s++)
+            n += used(s);
+        return n;
+    }
+};
+
+static StoreView readStore(const std::string &dir)
+{
+    return StoreView{readBytes(dir + "LUDB.lbf")};
+}
+
+/* One slot's change between two views of a learner's two columns. */
+struct Change {
+    int slots = 0;    /* slots whose columns changed */
+    int attempts = 0; /* total change of the attempts column */
+    int correct = 0;  /* total change of the correct column */
+    std::string word; /* the changed slot's word, when one changed */
+};
+
+static Change diffStore(const StoreView &a, const StoreView &b, uint32_t user)
+{
+    Change c;
+    uint32_t n = a.capacity() < b.capacity() ? a.capacity() : b.capacity();
+    for (uint32_t s = 0; s < n; s++) {
+        int da = (int)(b.column(s, 2 * user + 3) - a.column(s, 2 * user + 3));
+        int dc = (int)(b.column(s, 2 * user + 4) - a.column(s, 2 * user + 4));
+        if (da || dc) {
+            c.slots++;
+            c.attempts += da;
+            c.correct += dc;
+            c.word = b.word(s);
+        }
+    }
+    return c;
+}
+
+/* Settings file fields: the header, then the record. */
+enum {
+    SET_CONFIRM = 8,
+    SET_ON_TOP = 12,
+    SET_TRANSPARENT = 16,
+    SET_ALPHA = 20,
+    SET_LEVEL = 28,
+    SET_USER = 32,
+};
+
+/* -- windows --------------------------------------------------------------- */
+
+static std::string classOf(HWND h)
+{
+    char b[256] = "";
+    GetClassNameA(h, b, sizeof b);
+    return b;
+}
+
+static std::string textOf(HWND h)
+{
+    char b[1024] = "";
+    SendMessageTimeoutA(h, WM_GETTEXT, sizeof b, (LPARAM)b, SMTO_ABORTIFHUNG, 2000, nullptr);
+    return b;
+}
+
+struct Found {
+    DWORD pid;
+    const char *cls;
+    const char *title;
+    HWND owner;
+    bool anyOwner;
+    HWND hit;
+};
+
+/* A visible top-level window of the process with that class and title. */
+static HWND findWindowOf(DWORD pid, const char *cls, const char *title, HWND owner, bool anyOwner)
+{
+    Found f = {pid, cls, title, owner, anyOwner, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            Found *f = (Found *)l;
+            DWORD p = 0;
+            GetWindowThreadProcessId(h, &p);
+            if (p != f->pid || !IsWindowVisible(h) || classOf(h) != f->cls) return TRUE;
+            if (f->title && textOf(h) != f->title) return TRUE;
+            if (!f->anyOwner && GetWindow(h, GW_OWNER) != f->owner) return TRUE;
+            f->hit = h;
+            return FALSE;
+        },
+        (LPARAM)&f);
+    return f.hit;
+}
+
+static HWND findQuestion(DWORD pid, HWND owner)
+{
+    return findWindowOf(pid, "#32770", "Lumora 1.1", owner, false);
+}
+
+static int countWindows(const char *cls)
+{
+    int n = 0;
+    HWND h = nullptr;
+    while ((h = FindWindowExA(nullptr, h, cls, nullptr)) != nullptr)
+        n++;
+    return n;
+}
+
+/* -- pixels ---------------------------------------------------------------- */
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<DWORD> px; /* 0x00RRGGBB, top row first */
+    COLORREF at(int x, int y) const
+    {
+        DWORD v = px[(size_t)y * w + x];
+        return RGB((v >> 16) & 255, (v >> 8) & 255, v & 255);
+    }
+    /* A fingerprint of a client rectangle, to tell whether it was redrawn
+    ** with other content. */
+    uint64_t region(int l, int t, int r, int b) const
+    {
+        uint64_t hsh = 1469598103934665603ull;
+        for (int y = t; y < b && y < h; y++)
+            for (int x = l; x < r && x < w; x++)
+                hsh = (hsh ^ px[(size_t)y * w + x]) * 1099511628211ull;
+        return hsh;
+    }
+};
+
+static Shot capture(HWND hwnd)
+{
+    Shot s;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    s.w = rc.right;
+    s.h = rc.bottom;
+    if (s.w <= 0 || s.h <= 0) return s;
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), s.w, -s.h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HDC dc = GetDC(hwnd);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, s.w, s.h, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    s.px.assign((DWORD *)bits, (DWORD *)bits + (size_t)s.w * s.h);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(hwnd, dc);
+    return s;
+}
+
+static void saveBmp(const Shot &s, const std::string &path)
+{
+    BITMAPFILEHEADER bf = {};
+    BITMAPINFOHEADER bi = {};
+    bi.biSize = sizeof bi;
+    bi.biWidth = s.w;
+    bi.biHeight = s.h;
+    bi.biPlanes = 1;
+    bi.biBitCount = 32;
+    DWORD size = (DWORD)(s.w * s.h * 4);
+    bf.bfType = 0x4d42;
+    bf.bfOffBits = sizeof bf + sizeof bi;
+    bf.bfSize = bf.bfOffBits + size;
+    std::vector<uint8_t> out((const uint8_t *)&bf, (const uint8_t *)&bf + sizeof bf);
+    out.insert(out.end(), (const uint8_t *)&bi, (const uint8_t *)&bi + sizeof bi);
+    for (int y = s.h - 1; y >= 0; --y)
+        out.insert(out.end(), (const uint8_t *)&s.px[(size_t)y * s.w],
+                   (const uint8_t *)&s.px[(size_t)y * s.w] + s.w * 4);
+    writeBytes(path, out);
+}
+
+static const COLORREF PANEL = RGB(213, 215, 183);
+static const COLORREF BUTTON = RGB(245, 247, 215);
+static const COLORREF WHITE = RGB(255, 255, 255);
+
+static bool painted(HWND hwnd)
+{
+    Shot s = capture(hwnd);
+    return s.w > 30 && s.h > 100 && s.at(20, 100) == PANEL;
+}
+
+/* -- the program ----------------------------------------------------------- */
+
+struct Program {
+    PROCESS_INFORMATION pi = {};
+    std::string dir; /* its folder, ending with a backslash */
+    HWND main = nullptr;
+    DWORD pid() const { return pi.dwProcessId; }
+};
+
+/* A fresh folder for a test, holding the program and, unless told not to,
+** its two companions. */
+static std::string freshFolder(const char *name, bool withImport = true)
+{
+    std::string dir = g_work + name + "\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    const char *leftovers[] = {"dLumora.dat",  "dLumora.dat Bak", "LUDB.lbf",       "LUDB.lbf Bak",
+                               "LUDB.lbf Bad", "dImport.txt",     "main_window.bmp"};
+    for (const char *f : leftovers)
+        DeleteFileA((dir + f).c_str());
+    CopyFileA(g_exe.c_str(), (dir + "Lumora.exe").c_str(), FALSE);
+    CopyFileA((g_exeDir + "ReadMe.htm").c_str(), (dir + "ReadMe.htm").c_str(), FALSE);
+    if (withImport)
+        CopyFileA((g_exeDir + "dImport.txt").c_str(), (dir + "dImport.txt").c_str(), FALSE);
+    return dir;
+}
+
+static bool start(Program &p, const std::string &dir)
+{
+    p.dir = dir;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    std::string exe = dir + "Lumora.exe";
+    std::string cmd = "\"" + exe + "\"";
+    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si,
+                        &p.pi))
+        return check(false, "program starts", "error %lu", GetLastError());
+    return true;
+}
+
+/* Answers the first-start welcome with "Start" after checking its texts. */
+static bool answerWelcome(Program &p)
+{
+    HWND q = nullptr;
+    if (!check(waitFor([&] { return (q = findQuestion(p.pid(), nullptr)) != nullptr; }, 10000),
+               "welcome question appears"))
+        return false;
+    check(textOf(GetDlgItem(q, IDC_QUESTION_TEXT)) ==
+              "Thanks for trying Lumora. We hope you like it.",
+          "welcome message");
+    check(textOf(GetDlgItem(q, IDC_QUESTION_FIRST)) == "Start" &&
+              textOf(GetDlgItem(q, IDC_QUESTION_SECOND)) == "View ReadMe",
+          "welcome buttons");
+    check(GetWindowLongA(q, GWL_EXSTYLE) & WS_EX_TOPMOST, "question box is topmost");
+    PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+    return true;
+}
+
+static bool waitMain(Program &p)
+{
+    bool ok = waitFor(
+        [&] { return (p.main = findWindowOf(p.pid(), "LUMRDLG", nullptr, nullptr, true)); }, 10000);
+    if (!check(ok, "main window appears")) return false;
+    return check(waitFor([&] { return painted(p.main); }, 10000), "main window painted");
+}
+
+/* Starts the program in dir, answering the welcome when it is a first start. */
+static bool launch(Program &p, const std::string &dir, bool firstStart)
+{
+    if (!start(p, dir)) return false;
+    if (firstStart && !answerWelcome(p)) return false;
+    return waitMain(p);
+}
+
+static bool ended(Program &p, DWORD ms)
+{
+    return WaitForSingleObject(p.pi.hProcess, ms) == WAIT_OBJECT_0;
+}
+
+/* Ends the program through its close request, which runs Exit. */
+static bool closeProgram(Program &p)
+{
+    PostMessageA(p.main, WM_CLOSE, 0, 0);
+    return check(ended(p, 15000), "program ends after its close request");
+}
+
+static void cleanUp(Program &p)
+{
+    if (p.pi.hProcess && !ended(p, 0)) {
+        TerminateProcess(p.pi.hProcess, 9);
+        ended(p, 5000);
+    }
+    if (p.pi.hProcess) {
+        CloseHandle(p.pi.hProcess);
+        CloseHandle(p.pi.hThread);
+    }
+    p.pi = PROCESS_INFORMATION{};
+}
+
+/* A release of the left button, handled before this returns. */
+static void clickAt(Program &p, int x, int y)
+{
+    SendMessageTimeoutA(p.main, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+static void command(Program &p, int cmd)
+{
+    SendMessageTimeoutA(p.main, WM_COMMAND, cmd, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+/* Captures the window once it has repainted after an invalidation: two
+** captures in a row that agree. */
+static Shot settledShot(Program &p)
+{
+    Shot last = capture(p.main);
+    for (int i = 0; i < 50; i++) {
+        Sleep(25);
+        Shot now = capture(p.main);
+        if (now.px == last.px) return now;
+        last = now;
+    }
+    return last;
+}
+
+/* The client rectangles of the texts that change. */
+static uint64_t wordArea(const Shot &s)
+{
+    return s.region(10, 10, 595, 195);
+}
+static uint64_t totalArea(const Shot &s)
+{
+    return s.region(220, 220, 365, 240);
+}
+static uint64_t sessionArea(const Shot &s)
+{
+    return s.region(445, 220, 590, 240);
+}
+
+/* -- tests ----------------------------------------------------------------- */
+
+static void testFirstStart()
+{
+    Program p;
+    std::string dir = freshFolder("first_start");
+    if (launch(p, dir, true)) {
+        check(textOf(p.main) == "Lumora 1.1", "title", "'%s'", textOf(p.main).c_str());
+        LONG style = GetWindowLongA(p.main, GWL_STYLE);
+        check((style & 0x00FF0000) == 0x00CE0000, "style caption, system menu, frame, minimise",
+              "0x%08lx", style);
+        LONG ex = GetWindowLongA(p.main, GWL_EXSTYLE);
+        check(!(ex & (WS_EX_LAYERED | WS_EX_TOPMOST)), "neither translucent nor on top", "0x%08lx",
+              ex);
+        RECT r;
+        GetWindowRect(p.main, &r);
+        int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+        check(r.right - r.left == 620 && r.bottom - r.top == 355, "outer size 620 x 355",
+              "%ld x %ld", r.right - r.left, r.bottom - r.top);
+        check(r.left == (sw - 620) / 2 && r.top == (sh - 355) / 2, "centred on the screen",
+              "at %ld,%ld on %dx%d", r.left, r.top, sw, sh);
+
+        StoreView st = readStore(dir);
+        check(st.usedCount() == 315, "store seeded with the 315 words of dImport.txt", "%u",
+              st.usedCount());
+        bool sorted = true, contiguous = true;
+        std::string prev;
+        uint32_t n = st.usedCount();
+        for (uint32_t s = 0; s < n; s++) {
+            contiguous = contiguous && st.used(s);
+            std::string w = st.word(s);
+            if (s && CompareStringA(LOCALE_USER_DEFAULT, 0, prev.c_str(), -1, w.c_str(), -1) ==
+                         CSTR_GREATER_THAN)
+                sorted = false;
+            prev = w;
+        }
+        check(contiguous && sorted, "store sorted by word from slot 0");
+        bool zero = true;
+        for (uint32_t s = 0; s < n; s++)
+            for (uint32_t k = 2; k <= 13; k++)
+                zero = zero && st.column(s, k) == 0;
+        check(zero, "every counter starts at 0");
+        closeProgram(p);
+        check(!exists(dir + "LUDB.lbf Bad"), "no store set aside");
+    }
+    cleanUp(p);
+}
+
+static void testClicks()
+{
+    Program p;
+    std::string dir = freshFolder("clicks");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    struct Case {
+        int x, y;
+        int attempts, correct; /* change in the store; -1 for Skip */
+        const char *what;
+    } cases[] = {
+        {15, 280, 0, 0, "x 15 misses Correct"},  {16, 280, 1, 1, "x 16 is Correct"},
+        {154, 280, 1, 1, "x 154 is Correct"},    {155, 280, 0, 0, "x 155 misses Correct"},
+        {100, 267, 0, 0, "y 267 misses"},        {100, 268, 1, 1, "y 268 is Correct"},
+        {100, 301, 1, 1, "y 301 is Correct"},    {100, 302, 0, 0, "y 302 misses"},
+        {200, 280, 0, 0, "between the buttons"}, {236, 280, 1, 0, "x 236 is Incorrect"},
+        {374, 301, 1, 0, "x 374 is Incorrect"},  {451, 280, -1, 0, "x 451 is Skip"},
+        {589, 268, -1, 0, "x 589 is Skip"},
+    };
+    int answers = 0, correct = 0;
+    for (const Case &c : cases) {
+        Shot before = settledShot(p);
+        StoreView a = readStore(dir);
+        clickAt(p, c.x, c.y);
+        Shot after = settledShot(p);
+        Change d = diffStore(a, readStore(dir), 0);
+        bool counted = c.attempts > 0;
+        bool skip = c.attempts < 0;
+        if (counted)
+            check(d.slots == 1 && d.attempts == 1 && d.correct == c.correct, c.what,
+                  "store: one word +%d attempts +%d correct (%s)", d.attempts, d.correct,
+                  d.word.c_str());
+        else
+            check(d.slots == 0, c.what, "store unchanged (%d slots changed)", d.slots);
+        answers += counted;
+        correct += counted && c.correct;
+        bool newWord = wordArea(before) != wordArea(after);
+        bool statsMoved =
+            totalArea(before) != totalArea(after) && sessionArea(before) != sessionArea(after);
+        if (counted)
+            check(newWord && statsMoved, "  ...and on screen: next word, totals move");
+        else if (skip)
+            check(newWord && !statsMoved, "  ...and on screen: next word, totals stay");
+        else
+            check(!newWord && totalArea(before) == totalArea(after),
+                  "  ...and on screen: nothing changes");
+    }
+    closeProgram(p);
+    StoreView st = readStore(dir);
+    uint32_t attempts = 0, right = 0;
+    for (uint32_t s = 0; s < st.capacity(); s++)
+        if (st.used(s)) {
+            attempts += st.column(s, 3);
+            right += st.column(s, 4);
+        }
+    check((int)attempts == answers && (int)right == correct,
+          "closed store holds every answer of learner 1", "%u of %u", right, attempts);
+    cleanUp(p);
+}
+
+static void testUserAndLevel()
+{
+    Program p;
+    std::string dir = freshFolder("user_level");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    clickAt(p, 50, 280);
+    Shot before = settledShot(p);
+    command(p, CMD_USER_FIRST + 3);
+    Shot after = settledShot(p);
+    check(sessionArea(before) != sessionArea(after), "choosing learner 4 restarts the session");
+    check(wordArea(before) == wordArea(after), "the shown word stays");
+    StoreView a = readStore(dir);
+    clickAt(p, 50, 280);
+    StoreView b = readStore(dir);
+    Change mine = diffStore(a, b, 3), first = diffStore(a, b, 0);
+    check(mine.attempts == 1 && mine.correct == 1 && first.slots == 0,
+          "an answer now counts for learner 4 only");
+    command(p, CMD_LEVEL_FIRST + 6);
+    closeProgram(p);
+    std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
+    check(word32(set, SET_USER) == 3 && word32(set, SET_LEVEL) == 6,
+          "settings keep learner 4 and level Hardest", "user %u level %u", word32(set, SET_USER),
+          word32(set, SET_LEVEL));
+    cleanUp(p);
+}
+
+/* The extended style without the edge that the system itself adds to every
+** window with a sizing frame. */
+static LONG extendedStyle(Program &p)
+{
+    return GetWindowLongA(p.main, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE;
+}
+
+static void testToggles()
+{
+    Program p;
+    std::string dir = freshFolder("toggles");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    command(p, CMD_TRANSPARENT);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    COLORREF key = 0;
+    GetLayeredWindowAttributes(p.main, &key, &alpha, &flags);
+    check(extendedStyle(p) == WS_EX_LAYERED, "Transparent: layered window, nothing else", "0x%08lx",
+          extendedStyle(p));
+    check((flags & LWA_ALPHA) && alpha == 75, "Transparent: the stored alpha", "alpha %u", alpha);
+    command(p, CMD_ON_TOP);
+    check(extendedStyle(p) == (WS_EX_LAYERED | WS_EX_TOPMOST), "On Top: topmost band too");
+    command(p, CMD_TRANSPARENT);
+    check(!(extendedStyle(p) & WS_EX_LAYERED), "Transparent again: opaque", "0x%08lx",
+          extendedStyle(p));
+    command(p, CMD_ON_TOP);
+    check(extendedStyle(p) == 0, "On Top again: normal band, no extended style left", "0x%08lx",
+          extendedStyle(p));
+    command(p, CMD_ON_TOP);
+    command(p, CMD_ON_TOP);
+    check(extendedStyle(p) == 0, "On Top twice more: back in the normal band");
+    command(p, CMD_TRANSPARENT);
+    closeProgram(p);
+    std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
+    check(word32(set, SET_TRANSPARENT) == 1 && word32(set, SET_ON_TOP) == 0,
+          "settings keep transparent on, on-top off");
+
+    Program q;
+    if (launch(q, dir, false)) {
+        check(extendedStyle(q) == WS_EX_LAYERED, "the next start is translucent at once");
+        closeProgram(q);
+    }
+    cleanUp(q);
+    cleanUp(p);
+}
+
+/* Exit with and without the confirmation, and what the exit leaves behind. */
+static void testExit()
+{
+    Program p;
+    std::string dir = freshFolder("exit");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    RECT moved = {40, 30, 560, 330};
+    SetWindowPos(p.main, nullptr, moved.left, moved.top, moved.right - moved.left,
+                 moved.bottom - moved.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    check(findQuestion(p.pid(), p.main) == nullptr, "no question before exit");
+    closeProgram(p);
+    check(findQuestion(p.pid(), p.main) == nullptr, "confirmation off: no question asked");
+    std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
+    check(set.size() == 1008 && memcmp(set.data(), "WORD1100", 8) == 0,
+          "settings file: 1008 bytes behind \"WORD1100\"", "%zu bytes", set.size());
+    cleanUp(p);
+
+    /* The second start finds its settings: no welcome, the old place. */
+    set[SET_CONFIRM] = 1;
+    writeBytes(dir + "dLumora.dat", set);
+    std::vector<uint8_t> beforeSave = set;
+    Program q;
+    if (!launch(q, dir, false)) {
+        cleanUp(q);
+        return;
+    }
+    check(findQuestion(q.pid(), nullptr) == nullptr, "second start: no welcome");
+    RECT r;
+    GetWindowRect(q.main, &r);
+    check(r.left == moved.left && r.top == moved.top && r.right == moved.right &&
+              r.bottom == moved.bottom,
+          "second start: where it was left", "(%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right,
+          r.bottom);
+
+    struct Refusal {
+        const char *what;
+        bool escape;
+    } refusals[] = {{"\"No, keep running\"", false}, {"Escape", true}};
+    for (const Refusal &no : refusals) {
+        PostMessageA(q.main, WM_CLOSE, 0, 0);
+        HWND box = nullptr;
+        if (!check(waitFor([&] { return (box = findQuestion(q.pid(), q.main)) != nullptr; }),
+                   "confirmation asked"))
+            break;
+        check(textOf(GetDlgItem(box, IDC_QUESTION_TEXT)) ==
+                      "Are you sure that you want to exit Lumora?" &&
+                  textOf(GetDlgItem(box, IDC_QUESTION_FIRST)) == "Yes, close please" &&
+                  textOf(GetDlgItem(box, IDC_QUESTION_SECOND)) == "No, keep running",
+              "confirmation texts");
+        if (no.escape)
+            PostMessageA(GetDlgItem(box, IDC_QUESTION_FIRST), WM_KEYDOWN, VK_ESCAPE, 0);
+        else
+            PostMessageA(GetDlgItem(box, IDC_QUESTION_SECOND), BM_CLICK, 0, 0);
+        check(waitFor([&] { return !IsWindow(box); }), "box closes");
+        Sleep(300);
+        StoreView a = readStore(dir);
+        clickAt(q, 50, 280);
+        check(!ended(q, 0) && diffStore(a, readStore(dir), 0).attempts == 1, no.what,
+              "keeps the program running and answering");
+    }
+
+    PostMessageA(q.main, WM_CLOSE, 0, 0);
+    HWND box = nullptr;
+    if (check(waitFor([&] { return (box = findQuestion(q.pid(), q.main)) != nullptr; }),
+              "confirmation asked again")) {
+        PostMessageA(GetDlgItem(box, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+        bool second = false;
+        bool gone = waitFor(
+            [&] {
+                HWND again = findQuestion(q.pid(), q.main);
+                second = second || (again && again != box);
+                return ended(q, 0);
+            },
+            15000);
+        check(gone && !second, "\"Yes, close please\" ends the program, asking only once");
+    }
+    std::vector<uint8_t> settings = readBytes(dir + "dLumora.dat");
+    check(settings.size() == 1008 && memcmp(settings.data(), "WORD1100", 8) == 0,
+          "settings file rewritten, 1008 bytes");
+    check(readBytes(dir + "dLumora.dat Bak") == beforeSave,
+          "settings backup holds the file as it was before this run");
+    std::vector<uint8_t> store = readBytes(dir + "LUDB.lbf");
+    check(!store.empty() && readBytes(dir + "LUDB.lbf Bak") == store,
+          "store backup equals the closed store");
+    cleanUp(q);
+}
+
+static void testSecondInstance()
+{
+    Program p;
+    std::string dir = freshFolder("second_instance");
+    if (launch(p, dir, true)) {
+        Program again;
+        if (start(again, dir)) {
+            check(ended(again, 10000), "a second start ends at once");
+            check(findQuestion(again.pid(), nullptr) == nullptr, "and shows nothing");
+        }
+        cleanUp(again);
+        check(countWindows("LUMRDLG") == 1 && IsWindow(p.main), "the first runs on alone");
+        clickAt(p, 50, 280);
+        check(!ended(p, 0), "and still answers");
+        closeProgram(p);
+    }
+    cleanUp(p);
+}
+
+static void testMissingImport()
+{
+    struct Case {
+        const char *name;
+        const char *contents; /* null: no file at all */
+    } cases[] = {
+        {"no_import", nullptr},
+        {"nine_words", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\n"},
+    };
+    for (const Case &c : cases) {
+        logLine("  (%s)", c.name);
+        std::string dir = freshFolder(c.name, false);
+        if (c.contents)
+            writeBytes(dir + "dImport.txt",
+                       std::vector<uint8_t>(c.contents, c.contents + strlen(c.contents)));
+        Program p;
+        if (start(p, dir) && answerWelcome(p)) {
+            HWND box = nullptr;
+            bool shown = waitFor(
+                [&] {
+                    return (box = findWindowOf(p.pid(), "#32770", "Lumora.exe", nullptr, true)) !=
+                           nullptr;
+                },
+                10000);
+            if (check(shown, "\"Cannot find dImport.txt\" box, captioned \"Lumora.exe\"")) {
+                std::string text;
+                EnumChildWindows(
+                    box,
+                    [](HWND h, LPARAM l) -> BOOL {
+                        if (classOf(h) == "Static" && !textOf(h).empty())
+                            *(std::string *)l = textOf(h);
+                        return TRUE;
+                    },
+                    (LPARAM)&text);
+                check(text == "Cannot find dImport.txt", "its text", "'%s'", text.c_str());
+                check(findWindowOf(p.pid(), "LUMRDLG", nullptr, nullptr, true) == nullptr,
+                      "no main window");
+                PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+                check(ended(p, 10000), "the program ends when it is closed");
+                check(!exists(dir + "dLumora.dat"), "no settings saved");
+                StoreView st = readStore(dir);
+                check(st.usedCount() == (c.contents ? 9u : 0u), "the store keeps what it got",
+                      "%u words", st.usedCount());
+            }
+        }
+        cleanUp(p);
+    }
+}
+
+static bool sameColour(COLORREF a, COLORREF b)
+{
+    return a == b;
+}
+
+static void testPixels()
+{
+    Program p;
+    std::string dir = freshFolder("pixels");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    Shot s = settledShot(p);
+    saveBmp(s, g_work + "main_window.bmp");
+    struct Probe {
+        int x, y;
+        COLORREF want;
+        const char *what;
+    } probes[] = {
+        {2, 100, WHITE, "background left of the panels"},
+        {300, 205, WHITE, "background between the panels"},
+        {300, 311, WHITE, "background below the lower panel"},
+        {20, 100, PANEL, "word panel, left"},
+        {590, 30, PANEL, "word panel, right"},
+        {12, 300, PANEL, "lower panel, left of Correct"},
+        {200, 290, PANEL, "lower panel, between the buttons"},
+        {22, 284, BUTTON, "Correct button, left of its caption"},
+        {242, 284, BUTTON, "Incorrect button"},
+        {457, 284, BUTTON, "Skip button"},
+        {580, 270, BUTTON, "Skip button, top right inside the corner"},
+        {5, 100, RGB(0, 0, 0), "word panel outline"},
+        {85, 267, RGB(0, 0, 0), "Correct button outline"},
+    };
+    for (const Probe &pr : probes) {
+        COLORREF c = s.at(pr.x, pr.y);
+        check(sameColour(c, pr.want), pr.what, "(%d,%d) #%02x%02x%02x", pr.x, pr.y, GetRValue(c),
+              GetGValue(c), GetBValue(c));
+    }
+    int ink = 0;
+    for (int x = 5; x < 600; x++)
+        ink += s.at(x, 100) == RGB(0, 0, 0);
+    check(ink > 20, "the word is drawn in black across the panel", "%d black pixels", ink);
+
+    /* Narrower and back: the back buffer follows the client size. */
+    RECT r;
+    GetWindowRect(p.main, &r);
+    SetWindowPos(p.main, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Shot small = settledShot(p);
+    SetWindowPos(p.main, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Shot again = settledShot(p);
+    check(small.w < s.w && again.w == s.w && again.h == s.h &&
+              again.region(0, 0, again.w, again.h) == s.region(0, 0, s.w, s.h),
+          "shrunk and enlarged again, the window is drawn as before");
+    RECT big = {r.left - 100, r.top, r.right, r.bottom + 80};
+    SendMessageA(p.main, WM_SIZING, WMSZ_LEFT, (LPARAM)&big);
+    check(big.right - big.left == 620 && big.bottom - big.top == 355 && big.left == r.left - 100,
+          "dragging outward is held at 620 x 355");
+    closeProgram(p);
+    cleanUp(p);
+}
+
+static void testCorruptStore()
+{
+    Program p;
+    std::string dir = freshFolder("corrupt_store");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    clickAt(p, 50, 280);
+    closeProgram(p);
+    cleanUp(p);
+    std::vector<uint8_t> junk(6000, 0x5A);
+    writeBytes(dir + "LUDB.lbf", junk);
+
+    Program q;
+    if (launch(q, dir, false)) {
+        check(readBytes(dir + "LUDB.lbf Bad") == junk, "the damaged store is kept as \"Bad\"");
+        StoreView st = readStore(dir);
+        uint32_t attempts = 0;
+        for (uint32_t s = 0; s < st.capacity(); s++)
+            attempts += st.used(s) ? st.column(s, 3) : 0;
+        check(st.usedCount() == 315 && attempts == 1, "the backup is back in use, answers and all",
+              "%u words, %u answers", st.usedCount(), attempts);
+        closeProgram(q);
+    }
+    check(readBytes(dir + "LUDB.lbf Bad") == junk, "and is not overwritten at exit");
+    cleanUp(q);
+}
+
+/* Start-up to first paint, in milliseconds, of a program that needs no
+** answer at start. */
+static double timeToPaint(const std::string &exe, const std::string &dir, const char *cls)
+{
+    LARGE_INTEGER f, t0, t1;
+    QueryPerformanceFrequency(&f);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = "\"" + exe + "\"";
+    QueryPerformanceCounter(&t0);
+    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si,
+                        &pi))
+        return -1;
+    HWND h = nullptr;
+    bool ok = waitFor(
+        [&] {
+            h = findWindowOf(pi.dwProcessId, cls, nullptr, nullptr, true);
+            if (!h) return false;
+            Shot s = capture(h);
+            return s.w > 30 && s.h > 100 && s.at(20, 100) == PANEL;
+        },
+        60000);
+    QueryPerformanceCounter(&t1);
+    PostMessageA(h, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 9);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return ok ? (double)(t1.QuadPart - t0.QuadPart) * 1000.0 / (double)f.QuadPart : -1;
+}
+
+/* bench-startup <empty window exe> <prepared folder> <runs>: the folder
+** already holds settings and a large store. */
+static int benchStartup(const std::string &emptyExe, const std::string &dir, int runs)
+{
+    std::vector<double> lum, empty;
+    for (int i = 0; i < runs; i++) {
+        empty.push_back(timeToPaint(emptyExe, dir, "LUMEMPTY"));
+        lum.push_back(timeToPaint(dir + "Lumora.exe", dir, "LUMRDLG"));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    double l = median(lum), e = median(empty);
+    printf("start-up to first paint (median of %d): Lumora.exe %.1f ms, empty window %.1f ms, "
+           "ratio %.2f (target <= 1.5)\n",
+           runs, l, e, e > 0 ? l / e : 0.0);
+    return l > 0 && e > 0 ? 0 : 1;
+}
+
+int main(int argc, char **argv)
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc < 4) {
+        printf("usage: e2e_driver <Lumora.exe> <work folder> <test>|all ...\n");
+        return 2;
+    }
+    g_exe = argv[1];
+    g_exeDir = g_exe.substr(0, g_exe.find_last_of('\\') + 1);
+    g_work = argv[2];
+    if (g_work.back() != '\\') g_work += '\\';
+    CreateDirectoryA(g_work.c_str(), nullptr);
+    if (!strcmp(argv[3], "bench-startup"))
+        return argc > 5 ? benchStartup(argv[4], argv[5], argc > 6 ? atoi(argv[6]) : 5) : 2;
+
+    struct Test {
+        const char *name;
+        void (*run)();
+    } tests[] = {
+        {"first_start", testFirstStart},
+        {"clicks", testClicks},
+        {"user_level", testUserAndLevel},
+        {"toggles", testToggles},
+        {"exit", testExit},
+        {"second_instance", testSecondInstance},
+        {"missing_import", testMissingImport},
+        {"pixels", testPixels},
+        {"corrupt_store", testCorruptStore},
+    };
+    int ran = 0;
+    for (int a = 3; a < argc; a++)
+        for (const Test &t : tests)
+            if (!strcmp(argv[a], "all") || !strcmp(argv[a], t.name)) {
+                logLine("%s", t.name);
+                t.run();
+                ran++;
+            }
+    if (!ran) check(false, "known test named", "'%s'", argv[3]);
+    printf("%d passed, %d failed\n", g_pass, g_fail);
+    return g_fail ? 1 : 0;
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# End-to-end tests of Lumora.exe under Wine + Xvfb:
+#     tools/e2e.sh [--build-dir DIR] [test...]        (default: all tests)
+# Without --build-dir the Windows build in build/win is configured and built
+# first; with it (as ctest calls it) the programs are taken from DIR as they
+# are. Each run gets its own Xvfb and its own clone of the test prefix, so
+# runs can go side by side; the driver starts every test in a fresh folder.
+# The pixels test leaves a picture of the main window in build/.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+. "$here/wine-env.sh"
+. "$here/xvfb.sh"
+
+build=
+if [ "${1:-}" = "--build-dir" ]; then
+    build=$(cd "$2" && pwd)
+    shift 2
+fi
+tests=("$@")
+[ ${#tests[@]} -eq 0 ] && tests=(all)
+
+if [ -z "$build" ]; then
+    build=$root/build/win
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null &&
+        cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver >/dev/null ||
+        { echo "e2e: build failed" >&2; exit 1; }
+fi
+exe=$build/lumora/Lumora.exe
+driver=$build/e2e/e2e_driver.exe
+[ -f "$exe" ] && [ -f "$driver" ] || { echo "e2e: $exe or $driver missing" >&2; exit 1; }
+
+"$here/mkprefix.sh" >&2 || { echo "e2e: no Wine prefix" >&2; exit 1; }
+template=$WINEPREFIX
+
+# A hard-linked clone costs a fraction of a second; Wine rewrites its .reg
+# files in place and the program writes under users/, so those are copied.
+mkdir -p "$root/build/e2e-runs"
+run=$(mktemp -d "$root/build/e2e-runs/prefix.XXXXXX")
+rmdir "$run"
+cp -al "$template" "$run"
+rm -rf "$run"/*.reg "$run/drive_c/users"
+cp -a "$template"/*.reg "$run/"
+cp -a "$template/drive_c/users" "$run/drive_c/"
+export WINEPREFIX=$run
+
+name=$(IFS=_; echo "${tests[*]}")
+work=$root/build/e2e-runs/work-$name-$$
+mkdir -p "$work"
+log=$work/driver.log
+
+cleanup()
+{
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    xvfb_stop
+    rm -rf "$run"
+}
+trap cleanup EXIT
+
+xvfb_start || exit 1
+zpath() { local p=${1//\//\\}; echo "Z:$p"; }
+timeout 280 wine "$driver" "$(zpath "$exe")" "$(zpath "$work")" "${tests[@]}" </dev/null >"$log" 2>&1
+rc=$?
+cat "$log"
+[ $rc -eq 124 ] && echo "e2e: the driver timed out"
+
+if [ -f "$work/main_window.bmp" ]; then
+    shot=$root/build/e2e-main-window.png
+    if convert "$work/main_window.bmp" "$shot" 2>/dev/null; then
+        echo "screenshot: $shot"
+    else
+        cp "$work/main_window.bmp" "$root/build/e2e-main-window.bmp"
+        echo "screenshot: $root/build/e2e-main-window.bmp"
+    fi
+fi
+[ $rc -eq 0 ] && rm -rf "$work"
+exit $rc
