@@ -28,66 +28,81 @@ enum {
     SEED_PATH_SIZE = 640,
 };
 
-/* One stored word in the index: its collation key in the arena and its slot. */
-struct IndexEntry {
-    uint64_t hash;
-    size_t keyOffset;
-    size_t keyLength;
-    int32_t slot;
+/* One stored word in the index, in the arena: this header, then the word's
+** collation key, then its text, padded to a multiple of 8 bytes. */
+struct IndexRecord {
+    uint64_t hash;       /* of the collation key */
+    int32_t slot;        /* the record holding the word */
+    uint16_t keyLength;  /* bytes of the key */
+    uint16_t textLength; /* bytes of the text, at most IMPORT_WORD_MAX */
 };
 
-/* The collation keys of the store's used words. table is open addressing over
-** entry numbers plus one (0 is an empty cell) and is at most half full. */
+/* A cell of the hash table: the upper half of the key's hash, to pass over
+** other keys without visiting their records, and the record's offset in the
+** arena in units of 8 bytes, plus one (0 marks an empty cell). A lookup thus
+** touches the table once and the arena once. */
+struct IndexCell {
+    uint32_t tag;
+    uint32_t record;
+};
+
+/* The collation keys of the store's used words: open addressing with linear
+** probing, kept at most half full, over records in one growing arena. */
 struct WordIndex {
-    char *keys;
-    size_t keysUsed, keysSize;
-    IndexEntry *entries;
-    size_t entryCount, entrySize;
-    uint32_t *table;
+    uint8_t *arena;
+    size_t arenaUsed, arenaSize;
+    IndexCell *table;
     size_t tableSize; /* a power of two */
+    size_t count;     /* records in the arena */
 };
 
 static void freeIndex(WordIndex *ix)
 {
-    free(ix->keys);
-    free(ix->entries);
+    free(ix->arena);
     free(ix->table);
     memset(ix, 0, sizeof *ix);
 }
 
+/* FNV-1a with a final mix: the table takes the low bits, which plain FNV-1a
+** leaves depending on the low bits of each byte only. */
 static uint64_t hashKey(const char *key, size_t n)
 {
     uint64_t h = 14695981039346656037ull;
     for (size_t i = 0; i < n; ++i)
         h = (h ^ (uint8_t)key[i]) * 1099511628211ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
     return h;
 }
 
-/* Grows a heap array to hold at least need elements. Returns 0 when memory is
-** short, leaving the array as it was. */
-static int reserve(void **array, size_t *size, size_t need, size_t elementSize)
+static size_t recordBytes(size_t keyLength, size_t textLength)
 {
-    if (need <= *size) return 1;
-    size_t grown = *size ? *size : 1024;
-    while (grown < need)
-        grown *= 2;
-    void *p = realloc(*array, grown * elementSize);
-    if (!p) return 0;
-    *array = p;
-    *size = grown;
-    return 1;
+    return (sizeof(IndexRecord) + keyLength + textLength + 7) & ~(size_t)7;
 }
 
-static int growTable(WordIndex *ix)
+static void placeRecord(IndexCell *table, size_t size, uint64_t hash, size_t offset)
 {
-    size_t size = ix->tableSize ? ix->tableSize * 2 : 4096;
-    uint32_t *table = (uint32_t *)calloc(size, sizeof *table);
+    size_t cell = (size_t)hash & (size - 1);
+    while (table[cell].record)
+        cell = (cell + 1) & (size - 1);
+    table[cell].tag = (uint32_t)(hash >> 32);
+    table[cell].record = (uint32_t)(offset / 8 + 1);
+}
+
+/* Makes room in the table for at least n words. Returns 0 when memory is short. */
+static int sizeTable(WordIndex *ix, size_t n)
+{
+    size_t size = ix->tableSize ? ix->tableSize : 4096;
+    while (size < n * 2)
+        size *= 2;
+    if (size == ix->tableSize) return 1;
+    IndexCell *table = (IndexCell *)calloc(size, sizeof *table);
     if (!table) return 0;
-    for (size_t e = 0; e < ix->entryCount; ++e) {
-        size_t cell = (size_t)ix->entries[e].hash & (size - 1);
-        while (table[cell])
-            cell = (cell + 1) & (size - 1);
-        table[cell] = (uint32_t)(e + 1);
+    for (size_t at = 0; at < ix->arenaUsed;) {
+        const IndexRecord *r = (const IndexRecord *)(ix->arena + at);
+        placeRecord(table, size, r->hash, at);
+        at += recordBytes(r->keyLength, r->textLength);
     }
     free(ix->table);
     ix->table = table;
@@ -95,19 +110,33 @@ static int growTable(WordIndex *ix)
     return 1;
 }
 
-static int addToIndex(WordIndex *ix, const char *key, size_t n, uint64_t hash, int32_t slot)
+/* Adds a stored word. Returns 0 when memory is short. */
+static int addToIndex(WordIndex *ix, const char *key, size_t keyLength, uint64_t hash,
+                      const char *text, int32_t slot)
 {
-    if ((ix->entryCount + 1) * 2 > ix->tableSize && !growTable(ix)) return 0;
-    if (!reserve((void **)&ix->keys, &ix->keysSize, ix->keysUsed + n, 1) ||
-        !reserve((void **)&ix->entries, &ix->entrySize, ix->entryCount + 1, sizeof(IndexEntry)))
+    size_t textLength = strlen(text);
+    size_t bytes = recordBytes(keyLength, textLength);
+    /* Offsets are kept in 32 bits of 8-byte units. */
+    if (keyLength > UINT16_MAX || textLength > UINT16_MAX ||
+        (ix->arenaUsed + bytes) / 8 >= UINT32_MAX || !sizeTable(ix, ix->count + 1))
         return 0;
-    memcpy(ix->keys + ix->keysUsed, key, n);
-    ix->entries[ix->entryCount] = IndexEntry{hash, ix->keysUsed, n, slot};
-    ix->keysUsed += n;
-    size_t cell = (size_t)hash & (ix->tableSize - 1);
-    while (ix->table[cell])
-        cell = (cell + 1) & (ix->tableSize - 1);
-    ix->table[cell] = (uint32_t)(++ix->entryCount);
+    if (ix->arenaUsed + bytes > ix->arenaSize) {
+        size_t size = ix->arenaSize ? ix->arenaSize * 2 : 65536;
+        while (size < ix->arenaUsed + bytes)
+            size *= 2;
+        uint8_t *arena = (uint8_t *)realloc(ix->arena, size);
+        if (!arena) return 0;
+        ix->arena = arena;
+        ix->arenaSize = size;
+    }
+    uint8_t *at = ix->arena + ix->arenaUsed;
+    IndexRecord header = {hash, slot, (uint16_t)keyLength, (uint16_t)textLength};
+    memcpy(at, &header, sizeof header);
+    memcpy(at + sizeof header, key, keyLength);
+    memcpy(at + sizeof header + keyLength, text, textLength);
+    placeRecord(ix->table, ix->tableSize, hash, ix->arenaUsed);
+    ix->arenaUsed += bytes;
+    ix->count++;
     return 1;
 }
 
@@ -125,73 +154,133 @@ static const char *collationKey(const char *text, char buf[COLLATE_KEY_SIZE], ch
     return *heap;
 }
 
-/* The slots of the used words, as the walk of recfile_next_used finds them. */
-static int buildIndex(RecordFile *rf, WordIndex *ix)
+/* A word on its way into the index, with its collation key. Words are taken
+** in batches whose keys are all computed first, so that the table cells of
+** the whole batch are fetched from memory together rather than one by one. */
+struct PendingWord {
+    char text[RECFILE_TEXT_SIZE]; /* the word; stored texts may be longer than new ones */
+    char keyBuffer[COLLATE_KEY_SIZE];
+    char *heapKey; /* the key when it did not fit keyBuffer */
+    const char *key;
+    size_t keyLength;
+    uint64_t hash;
+    int32_t slot; /* index build: the record holding the word */
+};
+
+enum { IMPORT_BATCH = 16 };
+
+struct ImportBatch {
+    PendingWord words[IMPORT_BATCH];
+    int count;
+};
+
+/* Computes the keys of the batch and asks for their table cells. Returns 0
+** when memory is short. */
+static int prepareBatch(const WordIndex *ix, ImportBatch *b)
 {
-    if (!growTable(ix)) return 0;
+    for (int i = 0; i < b->count; ++i) {
+        PendingWord *w = &b->words[i];
+        w->key = collationKey(w->text, w->keyBuffer, &w->heapKey, &w->keyLength);
+        if (!w->key) return 0;
+        w->hash = hashKey(w->key, w->keyLength);
+        __builtin_prefetch(&ix->table[(size_t)w->hash & (ix->tableSize - 1)]);
+    }
+    return 1;
+}
+
+static void releaseBatch(ImportBatch *b)
+{
+    for (int i = 0; i < b->count; ++i) {
+        free(b->words[i].heapKey);
+        b->words[i].heapKey = nullptr;
+    }
+    b->count = 0;
+}
+
+static int indexBatch(WordIndex *ix, ImportBatch *b)
+{
+    int ok = prepareBatch(ix, b);
+    for (int i = 0; ok && i < b->count; ++i) {
+        const PendingWord *w = &b->words[i];
+        ok = addToIndex(ix, w->key, w->keyLength, w->hash, w->text, w->slot);
+    }
+    releaseBatch(b);
+    return ok;
+}
+
+/* Indexes the used words, walking them as recfile_next_used does. Returns 0
+** when memory is short. */
+static int buildIndex(RecordFile *rf, WordIndex *ix, ImportBatch *b)
+{
+    if (!sizeTable(ix, rf->usedCount)) return 0;
     int32_t s = recfile_find_status(rf, SLOT_USED, 0);
     while (s != -1) {
         if (recfile_read_field(rf, (uint32_t)s, 1) >= 10) {
-            char buf[COLLATE_KEY_SIZE], *heap;
-            size_t n;
-            const char *key = collationKey(rf->textValue, buf, &heap, &n);
-            int ok = key && addToIndex(ix, key, n, hashKey(key, n), s);
-            free(heap);
-            if (!ok) return 0;
+            PendingWord *w = &b->words[b->count++];
+            text_copy(w->text, sizeof w->text, rf->textValue);
+            w->slot = s;
+            if (b->count == IMPORT_BATCH && !indexBatch(ix, b)) return 0;
         }
         int32_t t = recfile_next_used(rf, s);
         if (t == s) break;
         s = t;
     }
-    return 1;
+    return indexBatch(ix, b);
 }
 
-/* Whether a record with this key holds the word under the duplicate rule. */
-static int isStored(RecordFile *rf, const WordIndex *ix, const char *word, const char *key,
-                    size_t n, uint64_t hash)
+/* Whether a record with this key holds the word under the duplicate rule. A
+** record whose text is the word itself matches it as a search key, so only
+** the records whose text differs need the record-match test. */
+static int isStored(RecordFile *rf, const WordIndex *ix, const PendingWord *w)
 {
+    size_t wordLength = strlen(w->text);
+    uint32_t tag = (uint32_t)(w->hash >> 32);
     int keyLoaded = 0;
-    size_t cell = (size_t)hash & (ix->tableSize - 1);
-    for (; ix->table[cell]; cell = (cell + 1) & (ix->tableSize - 1)) {
-        const IndexEntry *e = &ix->entries[ix->table[cell] - 1];
-        if (e->hash != hash || e->keyLength != n || memcmp(ix->keys + e->keyOffset, key, n) != 0)
+    for (size_t cell = (size_t)w->hash & (ix->tableSize - 1); ix->table[cell].record;
+         cell = (cell + 1) & (ix->tableSize - 1)) {
+        if (ix->table[cell].tag != tag) continue;
+        const uint8_t *at = ix->arena + (size_t)(ix->table[cell].record - 1) * 8;
+        IndexRecord r;
+        memcpy(&r, at, sizeof r);
+        const char *storedKey = (const char *)at + sizeof r;
+        if (r.hash != w->hash || r.keyLength != w->keyLength ||
+            memcmp(storedKey, w->key, w->keyLength) != 0)
             continue;
+        if (r.textLength == wordLength &&
+            memcmp(storedKey + w->keyLength, w->text, wordLength) == 0)
+            return 1;
         if (!keyLoaded) {
-            text_copy(rf->searchKey, sizeof rf->searchKey, word);
+            text_copy(rf->searchKey, sizeof rf->searchKey, w->text);
             keyLoaded = 1;
         }
-        if (recfile_record_matches(rf, (uint32_t)e->slot) == e->slot) return 1;
+        if (recfile_record_matches(rf, (uint32_t)r.slot) == r.slot) return 1;
     }
     return 0;
 }
 
-/* Stores one word unless it is empty or already stored. Returns 1 when added,
-** 0 when skipped, -1 when memory ran short (the import then stops). */
-static int addWord(RecordFile *rf, WordIndex *ix, const char *word)
+/* Stores, in order, the words of the batch that are not stored yet; a word
+** stored earlier in the batch counts. Returns 0 when memory ran short. */
+static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, int32_t *added)
 {
-    if (!word[0]) return 0;
-    char buf[COLLATE_KEY_SIZE], *heap;
-    size_t n;
-    const char *key = collationKey(word, buf, &heap, &n);
-    if (!key) return -1;
-    uint64_t hash = hashKey(key, n);
-    int result = 0;
-    if (!isStored(rf, ix, word, key, n, hash)) {
+    int ok = prepareBatch(ix, b);
+    for (int i = 0; ok && i < b->count; ++i) {
+        const PendingWord *w = &b->words[i];
+        if (isStored(rf, ix, w)) continue;
         /* Opening the store again (as growth does) clears the flag, so it is
         ** set before every allocation. */
         rf->keepCapacity = 1;
         int32_t slot = recfile_allocate_cleared(rf, 1);
-        if (slot >= 0) {
-            /* The whole column is copied from textValue, so clear what earlier
-            ** reads left behind the word. */
-            memset(rf->textValue, 0, IMPORT_WORD_MAX + 1);
-            text_copy(rf->textValue, IMPORT_WORD_MAX + 1, word);
-            recfile_write_field(rf, (uint32_t)slot, 1);
-            result = addToIndex(ix, key, n, hash, slot) ? 1 : -1;
-        }
+        if (slot < 0) continue;
+        /* The whole column is copied from textValue, so clear what earlier
+        ** reads left behind the word. */
+        memset(rf->textValue, 0, IMPORT_WORD_MAX + 1);
+        text_copy(rf->textValue, IMPORT_WORD_MAX + 1, w->text);
+        recfile_write_field(rf, (uint32_t)slot, 1);
+        ++*added;
+        ok = addToIndex(ix, w->key, w->keyLength, w->hash, w->text, slot);
     }
-    free(heap);
-    return result;
+    releaseBatch(b);
+    return ok;
 }
 
 int32_t importWordsFromFile(RecordFile *rf, const char *path)
@@ -200,44 +289,43 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path)
     OsFile f = os_file_open(path, 0, OS_SHARE_READ_WRITE);
     if (f == OS_NO_FILE) return 0;
     uint8_t *chunk = (uint8_t *)malloc(IMPORT_READ_SIZE);
+    ImportBatch *b = (ImportBatch *)calloc(1, sizeof *b);
     WordIndex ix;
     memset(&ix, 0, sizeof ix);
     int32_t savedKeepCapacity = rf->keepCapacity;
     int32_t added = 0;
-    if (chunk && buildIndex(rf, &ix)) {
-        char word[IMPORT_WORD_MAX + 1];
-        size_t len = 0;
-        int afterCR = 0, failed = 0;
-        int64_t got;
-        while (!failed && (got = os_file_read(f, chunk, IMPORT_READ_SIZE)) > 0) {
-            for (int64_t i = 0; i < got && !failed; ++i) {
-                uint8_t b = chunk[i];
-                if (b == '\n' && afterCR) {
-                    afterCR = 0;
-                    continue;
-                }
-                afterCR = b == '\r';
-                if (b == '\r' || b == '\n') {
-                    word[len] = 0;
-                    len = 0;
-                    int r = addWord(rf, &ix, word);
-                    if (r < 0)
-                        failed = 1;
-                    else
-                        added += r;
-                } else if (len < IMPORT_WORD_MAX) {
-                    word[len++] = (char)b;
-                }
+    int ok = chunk && b && buildIndex(rf, &ix, b);
+    size_t len = 0;
+    int afterCR = 0;
+    int64_t got;
+    while (ok && (got = os_file_read(f, chunk, IMPORT_READ_SIZE)) > 0) {
+        for (int64_t i = 0; ok && i < got; ++i) {
+            uint8_t c = chunk[i];
+            if (c == '\n' && afterCR) {
+                afterCR = 0;
+                continue;
             }
-        }
-        if (!failed) {
+            afterCR = c == '\r';
+            char *word = b->words[b->count].text;
+            if (c != '\r' && c != '\n') {
+                if (len < IMPORT_WORD_MAX) word[len++] = (char)c;
+                continue;
+            }
             word[len] = 0;
-            int r = addWord(rf, &ix, word);
-            if (r > 0) added += r;
+            len = 0;
+            if (word[0] && ++b->count == IMPORT_BATCH) ok = storeBatch(rf, &ix, b, &added);
         }
     }
+    if (ok) {
+        char *word = b->words[b->count].text;
+        word[len] = 0;
+        if (word[0]) ++b->count;
+        storeBatch(rf, &ix, b, &added);
+    }
+    if (b) releaseBatch(b);
     rf->keepCapacity = savedKeepCapacity;
     freeIndex(&ix);
+    free(b);
     free(chunk);
     os_file_close(f);
     return added;
