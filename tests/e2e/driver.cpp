@@ -874,6 +874,139 @@ static void testCorruptStore()
     cleanUp(q);
 }
 
+static HWND findMenu(Program &p)
+{
+    return findWindowOf(p.pid(), "#32768", nullptr, nullptr, true);
+}
+
+static void postKey(HWND h, UINT vk)
+{
+    PostMessageA(h, WM_KEYDOWN, vk, 1);
+    PostMessageA(h, WM_KEYUP, vk, 0xC0000001);
+}
+
+/* Opens the context menu with the cursor at (x, y) on the screen. */
+static HWND openMenu(Program &p, int x, int y)
+{
+    SetCursorPos(x, y);
+    PostMessageA(p.main, WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
+    HWND m = nullptr;
+    waitFor([&] { return (m = findMenu(p)) != nullptr; });
+    return m;
+}
+
+/* The context menu, worked with the keyboard: its place at the cursor, a
+** learner chosen from the User sub-menu, and Exit. */
+static void testMenu()
+{
+    Program p;
+    std::string dir = freshFolder("menu");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    HWND m = openMenu(p, 600, 300);
+    if (check(m != nullptr, "right button opens the menu")) {
+        RECT r;
+        GetWindowRect(m, &r);
+        check(abs(r.right - 600) <= 2 && abs(r.top - 300) <= 2,
+              "its right edge and top at the cursor", "(%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right,
+              r.bottom);
+        /* Edit, Add Word, Report, then User; the sub-menu opens on its first
+        ** learner, and two more steps reach the third. */
+        for (int i = 0; i < 4; i++)
+            postKey(m, VK_DOWN);
+        postKey(m, VK_RIGHT);
+        postKey(m, VK_DOWN);
+        postKey(m, VK_DOWN);
+        postKey(m, VK_RETURN);
+        check(waitFor([&] { return findMenu(p) == nullptr; }), "menu closes on the choice");
+        Sleep(200);
+        StoreView a = readStore(dir);
+        clickAt(p, 50, 280);
+        Change third = diffStore(a, readStore(dir), 2);
+        check(third.attempts == 1 && third.correct == 1,
+              "the third learner chosen from the User sub-menu answers now");
+    }
+    m = openMenu(p, 500, 200);
+    if (check(m != nullptr, "menu opens again")) {
+        postKey(m, VK_ESCAPE);
+        check(waitFor([&] { return findMenu(p) == nullptr; }) && !ended(p, 300),
+              "Escape closes it and nothing happens");
+    }
+    m = openMenu(p, 500, 200);
+    if (m) {
+        postKey(m, VK_UP);
+        postKey(m, VK_RETURN);
+        check(ended(p, 15000), "Exit, the last item, ends the program");
+        std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
+        check(word32(set, SET_USER) == 2, "and the third learner is saved");
+    }
+    cleanUp(p);
+}
+
+/* The end of the user's session: a cancelled shutdown leaves the program
+** running with its store open; a real one saves everything. */
+static void testEndSession()
+{
+    Program p;
+    std::string dir = freshFolder("end_session");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    DWORD_PTR may = 0;
+    SendMessageTimeoutA(p.main, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &may);
+    check(may == 1, "the session may end");
+    SendMessageTimeoutA(p.main, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    StoreView a = readStore(dir);
+    clickAt(p, 50, 280);
+    check(!ended(p, 300) && diffStore(a, readStore(dir), 0).attempts == 1,
+          "after a cancelled shutdown the program still counts answers");
+    check(!exists(dir + "dLumora.dat"), "and has saved nothing");
+    SendMessageTimeoutA(p.main, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 15000, nullptr);
+    std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
+    check(set.size() == 1008, "the real end of the session saves the settings");
+    std::vector<uint8_t> store = readBytes(dir + "LUDB.lbf");
+    check(!store.empty() && readBytes(dir + "LUDB.lbf Bak") == store,
+          "and backs up the closed store");
+    cleanUp(p);
+}
+
+/* show: runs the program in its own folder as a user would see it, saves a
+** picture of the main window as <work>\lumora.bmp, and ends it through its
+** Exit command, answering the welcome and the confirmation when they come. */
+static int showOnce()
+{
+    Program p;
+    if (!start(p, g_exeDir)) return 1;
+    HWND q = nullptr;
+    bool up = waitFor(
+        [&] {
+            q = findQuestion(p.pid(), nullptr);
+            p.main = findWindowOf(p.pid(), "LUMRDLG", nullptr, nullptr, true);
+            return q || p.main || ended(p, 0);
+        },
+        20000);
+    if (up && q && !p.main) PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+    int rc = 1;
+    if (up && waitMain(p)) {
+        Sleep(300);
+        saveBmp(settledShot(p), g_work + "lumora.bmp");
+        PostMessageA(p.main, WM_COMMAND, CMD_EXIT, 0);
+        waitFor(
+            [&] {
+                HWND box = findQuestion(p.pid(), p.main);
+                if (box) PostMessageA(GetDlgItem(box, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+                return ended(p, 0);
+            },
+            15000);
+        rc = check(ended(p, 0), "the program ends through Exit") ? 0 : 1;
+    }
+    cleanUp(p);
+    return rc;
+}
+
 /* Start-up to first paint, in milliseconds, of a program that needs no
 ** answer at start. */
 static double timeToPaint(const std::string &exe, const std::string &dir, const char *cls)
@@ -909,6 +1042,21 @@ static double timeToPaint(const std::string &exe, const std::string &dir, const 
 ** already holds settings and a large store. */
 static int benchStartup(const std::string &emptyExe, const std::string &dir, int runs)
 {
+    if (!exists(dir + "dLumora.dat")) {
+        Program p;
+        LARGE_INTEGER f, t0, t1;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&t0);
+        bool ok = launch(p, dir, true);
+        QueryPerformanceCounter(&t1);
+        if (ok) closeProgram(p);
+        cleanUp(p);
+        if (!ok) return 1;
+        printf("first start, seeding %u words: %.0f ms to first paint\n",
+               readStore(dir).usedCount(),
+               (double)(t1.QuadPart - t0.QuadPart) * 1000.0 / (double)f.QuadPart);
+    }
+    printf("store: %u words\n", readStore(dir).usedCount());
     std::vector<double> lum, empty;
     for (int i = 0; i < runs; i++) {
         empty.push_back(timeToPaint(emptyExe, dir, "LUMEMPTY"));
@@ -937,6 +1085,7 @@ int main(int argc, char **argv)
     g_work = argv[2];
     if (g_work.back() != '\\') g_work += '\\';
     CreateDirectoryA(g_work.c_str(), nullptr);
+    if (!strcmp(argv[3], "show")) return showOnce();
     if (!strcmp(argv[3], "bench-startup"))
         return argc > 5 ? benchStartup(argv[4], argv[5], argc > 6 ? atoi(argv[6]) : 5) : 2;
 
@@ -953,6 +1102,8 @@ int main(int argc, char **argv)
         {"missing_import", testMissingImport},
         {"pixels", testPixels},
         {"corrupt_store", testCorruptStore},
+        {"menu", testMenu},
+        {"end_session", testEndSession},
     };
     int ran = 0;
     for (int a = 3; a < argc; a++)

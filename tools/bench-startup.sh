@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Start-up benchmark of Lumora.exe under Wine + Xvfb:
+#     tools/bench-startup.sh [runs]      (default 7)
+# Lays out a folder whose word store holds 100,000 words (seeded once from a
+# generated dImport.txt), then times, alternately, an empty Win32 window and
+# Lumora.exe from process creation to the first paint, and prints both
+# medians and their ratio (target: at most 1.5).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+runs=${1:-7}
+build=${LUMORA_WIN_BUILD:-$root/build/win}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null
+cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver e2e_empty_window >/dev/null
+
+export LUMORA_WINEPREFIX=${LUMORA_BENCH_WINEPREFIX:-$root/build/bench-wineprefix}
+. "$here/wine-env.sh"
+. "$here/xvfb.sh"
+"$here/mkprefix.sh"
+
+dir=$root/build/bench-startup
+mkdir -p "$dir"
+cp "$build/lumora/Lumora.exe" "$dir/"
+if [ ! -f "$dir/LUDB.lbf" ]; then
+    rm -f "$dir/dLumora.dat"
+    awk 'BEGIN { for (i = 0; i < 100000; i++) printf "word%06d\r\n", i }' >"$dir/dImport.txt"
+fi
+
+trap 'wineserver -k >/dev/null 2>&1 || true; xvfb_stop' EXIT
+xvfb_start
+zpath() { local p=${1//\//\\}; echo "Z:$p"; }
+wine "$build/e2e/e2e_driver.exe" "$(zpath "$dir/Lumora.exe")" "$(zpath "$dir")" bench-startup \
+    "$(zpath "$build/e2e/e2e_empty_window.exe")" "$(zpath "$dir")\\" "$runs" </dev/null

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The run command (make run): installs what is missing, builds Lumora.exe,
+# lays out build/run/ with Lumora.exe, dImport.txt and ReadMe.htm (the data
+# files are kept beside them) and starts the program under Wine.
+# With a DISPLAY it runs until you close it. Without one it starts its own
+# Xvfb, waits for the first paint, saves a screenshot of the window, prints
+# its path and closes the program through its own Exit command.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+cd "$root"
+
+bash "$here/deps.sh"
+build=${LUMORA_WIN_BUILD:-$root/build/win}
+echo "building Lumora.exe in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null
+cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver >/dev/null
+
+ready=$root/build/run
+mkdir -p "$ready"
+cp "$build/lumora/Lumora.exe" "$build/lumora/dImport.txt" "$build/lumora/ReadMe.htm" "$ready/"
+echo "ready folder: $ready"
+
+# A prefix of its own: stopping this run's wineserver must never touch a
+# test run that shares the test prefix.
+export LUMORA_WINEPREFIX=${LUMORA_RUN_WINEPREFIX:-$root/build/run-wineprefix}
+. "$here/wine-env.sh"
+. "$here/xvfb.sh"
+"$here/mkprefix.sh"
+
+if [ -n "${DISPLAY:-}" ]; then
+    cd "$ready"
+    exec wine "$ready/Lumora.exe"
+fi
+
+trap 'wineserver -k >/dev/null 2>&1 || true; xvfb_stop' EXIT
+xvfb_start
+zpath() { local p=${1//\//\\}; echo "Z:$p"; }
+shots=$root/build/run-shot
+mkdir -p "$shots"
+rm -f "$shots/lumora.bmp"
+wine "$build/e2e/e2e_driver.exe" "$(zpath "$ready/Lumora.exe")" "$(zpath "$shots")" show \
+    </dev/null >"$shots/show.log" 2>&1 || { cat "$shots/show.log"; exit 1; }
+png=$root/build/lumora-window.png
+if convert "$shots/lumora.bmp" "$png" 2>/dev/null; then
+    echo "screenshot: $png"
+else
+    echo "screenshot: $shots/lumora.bmp"
+fi
+echo "Lumora ran headless and was closed through its Exit command; its data is in $ready"
