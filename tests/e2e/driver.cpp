@@ -10,6 +10,7 @@
 ** so the file shows every answer at once) and the settings after it ends.
 ** The last line of output is "N passed, M failed". */
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -874,6 +875,50 @@ static void testCorruptStore()
     cleanUp(q);
 }
 
+/* "DefSet.txt" beside the program moves the data to the user's
+** application-data folder; a settings file found only beside the program is
+** read from there and saved to the data folder, leaving the original alone. */
+static void testAppData()
+{
+    char appdata[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appdata);
+    std::string data = std::string(appdata) + "\\Tarnwick\\Lumora\\";
+    const char *files[] = {"dLumora.dat", "dLumora.dat Bak", "LUDB.lbf", "LUDB.lbf Bak"};
+    for (const char *f : files)
+        DeleteFileA((data + f).c_str());
+    RemoveDirectoryA(data.c_str());
+    RemoveDirectoryA((std::string(appdata) + "\\Tarnwick").c_str());
+
+    std::string dir = freshFolder("appdata");
+    writeBytes(dir + "DefSet.txt", {});
+    Program p;
+    if (launch(p, dir, true)) {
+        check(exists(data + "LUDB.lbf"), "the store lies in Tarnwick\\Lumora under the user's data",
+              "%s", data.c_str());
+        check(!exists(dir + "LUDB.lbf"), "and not beside the program");
+        command(p, CMD_LEVEL_FIRST + 1);
+        closeProgram(p);
+        check(readBytes(data + "dLumora.dat").size() == 1008 && !exists(dir + "dLumora.dat"),
+              "settings saved to the data folder");
+    }
+    cleanUp(p);
+
+    /* Settings only beside the program: read from there, written to data. */
+    std::vector<uint8_t> mine = readBytes(data + "dLumora.dat");
+    DeleteFileA((data + "dLumora.dat").c_str());
+    mine[SET_LEVEL] = 5;
+    writeBytes(dir + "dLumora.dat", mine);
+    Program q;
+    if (launch(q, dir, false)) {
+        check(findQuestion(q.pid(), nullptr) == nullptr, "no welcome: the settings were found");
+        closeProgram(q);
+        check(word32(readBytes(data + "dLumora.dat"), SET_LEVEL) == 5,
+              "they were read beside the program and saved to the data folder");
+        check(readBytes(dir + "dLumora.dat") == mine, "the copy beside the program is untouched");
+    }
+    cleanUp(q);
+}
+
 static HWND findMenu(Program &p)
 {
     return findWindowOf(p.pid(), "#32768", nullptr, nullptr, true);
@@ -1103,6 +1148,7 @@ int main(int argc, char **argv)
         {"pixels", testPixels},
         {"corrupt_store", testCorruptStore},
         {"menu", testMenu},
+        {"appdata", testAppData},
         {"end_session", testEndSession},
     };
     int ran = 0;
