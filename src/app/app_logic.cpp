@@ -68,6 +68,24 @@ void centredOrigin(int32_t screenW, int32_t screenH, int32_t w, int32_t h, int32
     *y = halfDown(screenH - h);
 }
 
+void makePlacementSafe(SavedPlacement *p)
+{
+    if (p->showCmd != 1 && p->showCmd != 2) p->showCmd = 1;
+    /* Widths are taken in 64 bits: the corners may be any 32-bit values. */
+    int64_t w = (int64_t)p->normalRight - p->normalLeft;
+    int64_t h = (int64_t)p->normalBottom - p->normalTop;
+    if (w <= 0 || w > MAIN_WINDOW_WIDTH) {
+        if (p->normalLeft > INT32_MAX - MAIN_WINDOW_WIDTH)
+            p->normalLeft = INT32_MAX - MAIN_WINDOW_WIDTH;
+        p->normalRight = p->normalLeft + MAIN_WINDOW_WIDTH;
+    }
+    if (h <= 0 || h > MAIN_WINDOW_HEIGHT) {
+        if (p->normalTop > INT32_MAX - MAIN_WINDOW_HEIGHT)
+            p->normalTop = INT32_MAX - MAIN_WINDOW_HEIGHT;
+        p->normalBottom = p->normalTop + MAIN_WINDOW_HEIGHT;
+    }
+}
+
 void cutAfterLastBackslash(char *path)
 {
     char *last = strrchr(path, '\\');

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/settings.h"
+
 enum {
     MAIN_WINDOW_WIDTH = 620, /* outer size, and the most that sizing allows */
     MAIN_WINDOW_HEIGHT = 355,
@@ -41,6 +43,12 @@ void clampSizing(WindowRect *r);
 
 /* The origin that centres a w x h window on a screen, halves rounded down. */
 void centredOrigin(int32_t screenW, int32_t screenH, int32_t w, int32_t h, int32_t *x, int32_t *y);
+
+/* Makes a window placement read from the settings file safe to apply: a
+** show state other than normal (1) or minimised (2) becomes normal, so that
+** a damaged file never leaves the window hidden, and the normal rectangle
+** gets a positive size no larger than the window may have. */
+void makePlacementSafe(SavedPlacement *p);
 
 /* Cuts a full file path after its last backslash, keeping the backslash. A
 ** path without one is left unchanged. */

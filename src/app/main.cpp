@@ -21,6 +21,9 @@
 
 App g_app;
 
+static_assert(sizeof(WINDOWPLACEMENT) == sizeof(SavedPlacement),
+              "the settings hold the platform's window placement as it is");
+
 void openReadMe()
 {
     char path[PATH_SIZE];
@@ -112,6 +115,7 @@ static void placeMainWindow(HWND hwnd)
             memcpy(&g_settings.placement, &wp, sizeof g_settings.placement);
         return;
     }
+    makePlacementSafe(&g_settings.placement);
     memcpy(&wp, &g_settings.placement, sizeof wp);
     wp.length = sizeof wp;
     SetWindowPlacement(hwnd, &wp);

@@ -91,6 +91,31 @@ TEST(Centring, HalvesRoundDown)
     }
 }
 
+TEST(Placement, DamagedValuesAreMadeSafe)
+{
+    struct Case {
+        int32_t show, l, t, r, b;       /* as read */
+        int32_t wantShow, wantR, wantB; /* as applied */
+    } cases[] = {
+        {1, 100, 50, 720, 405, 1, 720, 405},  /* a saved normal window */
+        {2, 100, 50, 400, 300, 2, 400, 300},  /* minimised, smaller */
+        {0, 100, 50, 720, 405, 1, 720, 405},  /* hidden would stay invisible */
+        {3, 100, 50, 720, 405, 1, 720, 405},  /* maximised: not this window */
+        {-7, 0, 0, 5000, 4000, 1, 620, 355},  /* larger than the window may be */
+        {1, 300, 300, 100, 100, 1, 920, 655}, /* corners swapped */
+        {1, INT32_MAX, INT32_MAX, 0, 0, 1, INT32_MAX, INT32_MAX}, /* no overflow */
+    };
+    for (const Case &c : cases) {
+        SavedPlacement p = {44, 0, c.show, 0, 0, 0, 0, c.l, c.t, c.r, c.b};
+        makePlacementSafe(&p);
+        EXPECT_EQ(p.showCmd, c.wantShow) << c.show;
+        EXPECT_EQ(p.normalRight, c.wantR) << c.show << " " << c.r;
+        EXPECT_EQ(p.normalBottom, c.wantB) << c.show << " " << c.b;
+        EXPECT_GT(p.normalRight, p.normalLeft);
+        EXPECT_GT(p.normalBottom, p.normalTop);
+    }
+}
+
 TEST(InstallDir, CutAfterLastBackslash)
 {
     struct Case {

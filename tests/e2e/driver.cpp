@@ -162,6 +162,7 @@ enum {
     SET_ALPHA = 20,
     SET_LEVEL = 28,
     SET_USER = 32,
+    SET_SHOW = 64, /* the saved placement's show state */
 };
 
 /* -- windows --------------------------------------------------------------- */
@@ -647,6 +648,9 @@ static void testExit()
 
     /* The second start finds its settings: no welcome, the old place. */
     set[SET_CONFIRM] = 1;
+    /* A damaged show state (hidden) must not hide the window. */
+    check(word32(set, SET_SHOW) == SW_SHOWNORMAL, "placement saved as shown normally");
+    memset(&set[SET_SHOW], 0, 4);
     writeBytes(dir + "dLumora.dat", set);
     std::vector<uint8_t> beforeSave = set;
     Program q;
