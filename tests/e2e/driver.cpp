@@ -681,6 +681,7 @@ static void testExit()
                   textOf(GetDlgItem(box, IDC_QUESTION_FIRST)) == "Yes, close please" &&
                   textOf(GetDlgItem(box, IDC_QUESTION_SECOND)) == "No, keep running",
               "confirmation texts");
+        check(GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST, "confirmation box is topmost");
         if (no.escape)
             PostMessageA(GetDlgItem(box, IDC_QUESTION_FIRST), WM_KEYDOWN, VK_ESCAPE, 0);
         else
@@ -923,6 +924,89 @@ static void testAppData()
     cleanUp(q);
 }
 
+#pragma pack(push, 2)
+struct IconDirEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+};
+struct IconDir {
+    WORD reserved, type, count;
+    IconDirEntry entries[1];
+};
+#pragma pack(pop)
+
+static std::string versionString(const std::vector<uint8_t> &info, const char *name)
+{
+    struct Translation {
+        WORD language, codePage;
+    } *tr = nullptr;
+    UINT n = 0;
+    if (!VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", (void **)&tr, &n) || !n)
+        return "";
+    char key[128];
+    snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\%s", tr->language, tr->codePage, name);
+    char *value = nullptr;
+    if (!VerQueryValueA(info.data(), key, (void **)&value, &n) || !value) return "";
+    return value;
+}
+
+/* What the program file carries: its icons, manifest, version record and
+** the question box's template. */
+static void testResources()
+{
+    HMODULE m = LoadLibraryExA(g_exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!check(m != nullptr, "program file loads as data")) return;
+    HRSRC group = FindResourceA(m, MAKEINTRESOURCEA(IDI_LUMORA), RT_GROUP_ICON);
+    if (check(group != nullptr, "icon 500")) {
+        const IconDir *dir = (const IconDir *)LockResource(LoadResource(m, group));
+        std::vector<std::string> images;
+        for (int i = 0; i < dir->count; i++) {
+            const IconDirEntry &e = dir->entries[i];
+            images.push_back(std::to_string(e.width ? e.width : 256) + "x" +
+                             std::to_string(e.bitCount));
+        }
+        std::sort(images.begin(), images.end());
+        std::vector<std::string> want = {"16x8", "32x32", "32x8", "48x32"};
+        std::string got;
+        for (const std::string &i : images)
+            got += i + " ";
+        check(images == want, "icon 500: 32 and 16 at 8 bits, 48 and 32 at 32 bits", "%s",
+              got.c_str());
+    }
+    check(FindResourceA(m, MAKEINTRESOURCEA(IDI_BOOK), RT_GROUP_ICON) != nullptr, "icon 502");
+    check(FindResourceA(m, MAKEINTRESOURCEA(IDD_QUESTION), RT_DIALOG) != nullptr,
+          "dialog template 1601");
+    HRSRC man = FindResourceA(m, MAKEINTRESOURCEA(1), RT_MANIFEST);
+    if (check(man != nullptr, "manifest")) {
+        std::string text((const char *)LockResource(LoadResource(m, man)), SizeofResource(m, man));
+        check(text.find("Microsoft.Windows.Common-Controls") != std::string::npos &&
+                  text.find("version=\"6.0.0.0\"") != std::string::npos,
+              "manifest asks for common controls 6.0");
+        check(text.find("level=\"asInvoker\"") != std::string::npos,
+              "manifest asks for the invoker's level");
+    }
+    FreeLibrary(m);
+
+    DWORD ignored = 0, size = GetFileVersionInfoSizeA(g_exe.c_str(), &ignored);
+    std::vector<uint8_t> info(size);
+    if (check(size && GetFileVersionInfoA(g_exe.c_str(), 0, size, info.data()), "version record")) {
+        VS_FIXEDFILEINFO *fixed = nullptr;
+        UINT n = 0;
+        VerQueryValueA(info.data(), "\\", (void **)&fixed, &n);
+        check(fixed && fixed->dwFileVersionMS == 0x00010001 &&
+                  fixed->dwProductVersionMS == 0x00010001,
+              "file and product version 1.1");
+        check(versionString(info, "FileDescription") == "Word Tutor" &&
+                  versionString(info, "ProductName") == "Lumora" &&
+                  versionString(info, "CompanyName") == "Tarnwick" &&
+                  versionString(info, "FileVersion") == "1.1" &&
+                  versionString(info, "ProductVersion") == "1.1",
+              "description, product, company and version texts");
+    }
+}
+
 static HWND findMenu(Program &p)
 {
     return findWindowOf(p.pid(), "#32768", nullptr, nullptr, true);
@@ -1153,6 +1237,7 @@ int main(int argc, char **argv)
         {"corrupt_store", testCorruptStore},
         {"menu", testMenu},
         {"appdata", testAppData},
+        {"resources", testResources},
         {"end_session", testEndSession},
     };
     int ran = 0;
