@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/os.h"
@@ -298,7 +301,7 @@ TEST_F(WordImport, IndexedCheckAgreesWithScan)
     }
 }
 
-class Seeding : public ::testing::Test
+class EngineStore : public ::testing::Test
 {
   protected:
     void SetUp() override { makeWordStore(&g_engine.store, dir.file("LUDB.lbf")); }
@@ -306,7 +309,7 @@ class Seeding : public ::testing::Test
     TempDir dir;
 };
 
-TEST_F(Seeding, FewWordsImportAndSort)
+TEST_F(EngineStore, FewWordsImportAndSort)
 {
     for (const char *w : {"zebra", "apple", "mango"})
         putWord(&g_engine.store, w);
@@ -318,7 +321,7 @@ TEST_F(Seeding, FewWordsImportAndSort)
                                         "lemon", "mango", "zebra"}));
 }
 
-TEST_F(Seeding, TooFewWordsAreReportedAsTheyAre)
+TEST_F(EngineStore, TooFewWordsAreReportedAsTheyAre)
 {
     for (const char *w : {"pear", "fig"})
         putWord(&g_engine.store, w);
@@ -328,7 +331,7 @@ TEST_F(Seeding, TooFewWordsAreReportedAsTheyAre)
     EXPECT_EQ(seedWordStore(dir.path().c_str()), 3);
 }
 
-TEST_F(Seeding, EnoughWordsLeaveTheStoreAlone)
+TEST_F(EngineStore, EnoughWordsLeaveTheStoreAlone)
 {
     std::vector<std::string> words;
     for (int i = 9; i >= 0; --i)
@@ -341,6 +344,22 @@ TEST_F(Seeding, EnoughWordsLeaveTheStoreAlone)
 
     recfile_close(&g_engine.store);
     EXPECT_EQ(seedWordStore(dir.path().c_str()), 0) << "store not open";
+}
+
+TEST_F(EngineStore, ImportWaitsForTheStoreLock)
+{
+    writeFileText(dir.file("list.txt"), "one\r\ntwo\r\n");
+    int32_t added = -1;
+    std::thread importer;
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+        importer = std::thread([&] { added = importWordFile(dir.file("list.txt").c_str()); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(g_engine.store.usedCount, 0u) << "imported while the lock was held";
+    }
+    importer.join();
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(storedWords(&g_engine.store), (std::vector<std::string>{"one", "two"}));
 }
 
 } // namespace
