@@ -34,7 +34,7 @@ struct IndexRecord {
     uint64_t hash;       /* of the collation key */
     int32_t slot;        /* the record holding the word */
     uint16_t keyLength;  /* bytes of the key */
-    uint16_t textLength; /* bytes of the text, at most IMPORT_WORD_MAX */
+    uint16_t textLength; /* bytes of the text */
 };
 
 /* A cell of the hash table: the upper half of the key's hash, to pass over
