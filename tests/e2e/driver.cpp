@@ -568,7 +568,9 @@ static void testUserAndLevel()
     Change mine = diffStore(a, b, 3), first = diffStore(a, b, 0);
     check(mine.attempts == 1 && mine.correct == 1 && first.slots == 0,
           "an answer now counts for learner 4 only");
+    Shot shown = settledShot(p);
     command(p, CMD_LEVEL_FIRST + 6);
+    check(wordArea(settledShot(p)) == wordArea(shown), "a new level keeps the shown word");
     closeProgram(p);
     std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
     check(word32(set, SET_USER) == 3 && word32(set, SET_LEVEL) == 6,
@@ -617,9 +619,14 @@ static void testToggles()
     check(word32(set, SET_TRANSPARENT) == 1 && word32(set, SET_ON_TOP) == 0,
           "settings keep transparent on, on-top off");
 
+    /* Only exactly 1 means on top. */
+    std::vector<uint8_t> two = readBytes(dir + "dLumora.dat");
+    two[SET_ON_TOP] = 2;
+    writeBytes(dir + "dLumora.dat", two);
     Program q;
     if (launch(q, dir, false)) {
-        check(extendedStyle(q) == WS_EX_LAYERED, "the next start is translucent at once");
+        check(extendedStyle(q) == WS_EX_LAYERED,
+              "the next start is translucent at once, and on-top 2 is not on top");
         closeProgram(q);
     }
     cleanUp(q);
@@ -734,7 +741,8 @@ static void testSecondInstance()
         check(countWindows("LUMRDLG") == 1 && IsWindow(p.main), "the first runs on alone");
         clickAt(p, 50, 280);
         check(!ended(p, 0), "and still answers");
-        closeProgram(p);
+        PostMessageA(p.main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        check(ended(p, 15000), "the system's close command ends it without a question");
     }
     cleanUp(p);
 }
@@ -754,37 +762,41 @@ static void testMissingImport()
         if (c.contents)
             writeBytes(dir + "dImport.txt",
                        std::vector<uint8_t>(c.contents, c.contents + strlen(c.contents)));
-        Program p;
-        if (start(p, dir) && answerWelcome(p)) {
-            HWND box = nullptr;
-            bool shown = waitFor(
-                [&] {
-                    return (box = findWindowOf(p.pid(), "#32770", "Lumora.exe", nullptr, true)) !=
-                           nullptr;
-                },
-                10000);
-            if (check(shown, "\"Cannot find dImport.txt\" box, captioned \"Lumora.exe\"")) {
-                std::string text;
-                EnumChildWindows(
-                    box,
-                    [](HWND h, LPARAM l) -> BOOL {
-                        if (classOf(h) == "Static" && !textOf(h).empty())
-                            *(std::string *)l = textOf(h);
-                        return TRUE;
+        /* Nothing is saved, so a later start seeds again, adds nothing and
+        ** ends the same way. */
+        for (int round = 0; round < (c.contents ? 2 : 1); round++) {
+            Program p;
+            if (start(p, dir) && answerWelcome(p)) {
+                HWND box = nullptr;
+                bool shown = waitFor(
+                    [&] {
+                        return (box = findWindowOf(p.pid(), "#32770", "Lumora.exe", nullptr,
+                                                   true)) != nullptr;
                     },
-                    (LPARAM)&text);
-                check(text == "Cannot find dImport.txt", "its text", "'%s'", text.c_str());
-                check(findWindowOf(p.pid(), "LUMRDLG", nullptr, nullptr, true) == nullptr,
-                      "no main window");
-                PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-                check(ended(p, 10000), "the program ends when it is closed");
-                check(!exists(dir + "dLumora.dat"), "no settings saved");
-                StoreView st = readStore(dir);
-                check(st.usedCount() == (c.contents ? 9u : 0u), "the store keeps what it got",
-                      "%u words", st.usedCount());
+                    10000);
+                if (check(shown, "\"Cannot find dImport.txt\" box, captioned \"Lumora.exe\"")) {
+                    std::string text;
+                    EnumChildWindows(
+                        box,
+                        [](HWND h, LPARAM l) -> BOOL {
+                            if (classOf(h) == "Static" && !textOf(h).empty())
+                                *(std::string *)l = textOf(h);
+                            return TRUE;
+                        },
+                        (LPARAM)&text);
+                    check(text == "Cannot find dImport.txt", "its text", "'%s'", text.c_str());
+                    check(findWindowOf(p.pid(), "LUMRDLG", nullptr, nullptr, true) == nullptr,
+                          "no main window");
+                    PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+                    check(ended(p, 10000), "the program ends when it is closed");
+                    check(!exists(dir + "dLumora.dat"), "no settings saved");
+                    StoreView st = readStore(dir);
+                    check(st.usedCount() == (c.contents ? 9u : 0u), "the store keeps what it got",
+                          "%u words", st.usedCount());
+                }
             }
+            cleanUp(p);
         }
-        cleanUp(p);
     }
 }
 
