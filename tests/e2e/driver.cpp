@@ -486,6 +486,24 @@ static void testFirstStart()
     cleanUp(p);
 }
 
+/* A settings file that is not one: the defaults, no welcome, and a proper
+** file at exit. */
+static void testForeignSettings()
+{
+    Program p;
+    std::string dir = freshFolder("foreign_settings");
+    writeBytes(dir + "dLumora.dat", std::vector<uint8_t>(1008, 0xA5));
+    if (launch(p, dir, false)) {
+        check(findQuestion(p.pid(), nullptr) == nullptr, "no welcome for an existing file");
+        closeProgram(p);
+        std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
+        check(set.size() == 1008 && memcmp(set.data(), "WORD1100", 8) == 0 &&
+                  word32(set, SET_LEVEL) == 3 && word32(set, SET_USER) == 0,
+              "saved with the defaults");
+    }
+    cleanUp(p);
+}
+
 static void testClicks()
 {
     Program p;
@@ -1001,6 +1019,17 @@ static void testResources()
     }
     FreeLibrary(m);
 
+    std::vector<uint8_t> help = readBytes(g_exeDir + "ReadMe.htm");
+    std::string page(help.begin(), help.end());
+    check(page.find("<html") != std::string::npos && page.find("dImport.txt") != std::string::npos,
+          "ReadMe.htm lies beside the program");
+    std::vector<uint8_t> seed = readBytes(g_exeDir + "dImport.txt");
+    size_t crlf = 0;
+    for (size_t i = 0; i + 1 < seed.size(); i++)
+        crlf += seed[i] == '\r' && seed[i + 1] == '\n';
+    check(crlf == 315 && seed.size() > 2 && seed[seed.size() - 1] == '\n',
+          "dImport.txt beside it: 315 lines ending in CR LF", "%zu", crlf);
+
     DWORD ignored = 0, size = GetFileVersionInfoSizeA(g_exe.c_str(), &ignored);
     std::vector<uint8_t> info(size);
     if (check(size && GetFileVersionInfoA(g_exe.c_str(), 0, size, info.data()), "version record")) {
@@ -1250,6 +1279,7 @@ int main(int argc, char **argv)
         {"menu", testMenu},
         {"appdata", testAppData},
         {"resources", testResources},
+        {"foreign_settings", testForeignSettings},
         {"end_session", testEndSession},
     };
     int ran = 0;
