@@ -3,7 +3,8 @@
 #include "app/app.h"
 
 #include <commctrl.h>
-#include <windowsx.h>
+
+#include <cstring>
 
 #include "resources/resource.h"
 #include "settings/settings.h"
@@ -11,11 +12,6 @@
 
 static const COLORREF PANEL_COLOUR = 0xB7D7D5;
 static const COLORREF BUTTON_COLOUR = 0xD7F7F5;
-
-struct DrawnText {
-    RECT r;
-    UINT align; /* DT_CENTER or DT_LEFT */
-};
 
 static const RECT WORD_PANEL = {5, 5, 600, 200};
 static const RECT LOWER_PANEL = {5, 210, 600, 310};
