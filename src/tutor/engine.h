@@ -1,37 +1,249 @@
-/* engine.h -- the tutoring engine's process-wide state.
+/* engine.h -- the tutoring engine: word store, word choice, answers, worker.
 **
 ** Two threads use it: the window thread (clicks, menu, dialogs) and the
 ** worker thread (first choice, re-sort after editing, shutdown of the store).
 ** storeLock serialises every use of the word store and its value buffers,
 ** and of the figures derived from them; hold it for a whole operation,
-** including the use of intValue / textValue after a read.
+** including the use of intValue / textValue after a read. Every operation
+** declared here takes the lock itself where it needs it; the window thread
+** takes it around its own store work (dialogs) and while it paints the
+** figures. The lock is recursive so that operations can call one another.
+**
+** The word store holds one word per used slot, 14 columns:
+**     1        word text (code 12, 64 bytes)
+**     2, 13    spare integers, always 0
+**     3..12    attempts and correct answers of the five learners:
+**              attemptsColumn(u) = 2u + 3, correctColumn(u) = 2u + 4
+**     14       notes (code 13, 300 bytes)
+** Between edits the used slots are 0 .. usedCount - 1, in word order after
+** every re-sort; words imported since the last sort stand at the end.
+**
+** The engine never includes <windows.h>: the program hands the worker two
+** callbacks (post a message to the main window, invalidate it), and the
+** message numbers it posts are defined here.
 */
 #ifndef LUMORA_ENGINE_H
 #define LUMORA_ENGINE_H
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "recfile/recfile.h"
+
+enum {
+    WORD_COLUMN_COUNT = 14,
+    WORD_COLUMN_TEXT = 1,
+    WORD_COLUMN_NOTES = 14,
+    WORD_TEXT_SIZE = 300, /* display copy of the shown word */
+    USER_NAME_COPY_SIZE = 100,
+
+    SESSION_LOG_SIZE = 10240000,  /* bytes of the session log buffer */
+    SESSION_LOG_LIMIT = 10000000, /* no line is added once the text is this long */
+
+    /* WorkerRequest codes */
+    ReqNone = 0,
+    ReqEditWord = 3,
+    ReqAddWord = 5,
+    ReqResort = 7,
+    ReqDialogOpen = 999,
+
+    QUIT_MARKER = 666,              /* quitMarker once Exit has been confirmed */
+    DETAILS_NEW_WORD = -2,          /* detailsRecord: Word Details opens on a new word */
+    DETAILS_REPORT = -3,            /* detailsRecord: the dialog runs as the Results Report */
+    WORKER_WAIT_MS = 6000,          /* the worker looks at its request at least this often */
+    ENGINE_WAIT_FOREVER = -1,       /* eventWait without a time limit */
+    ENGINE_WM_CLOSE = 0x0010,       /* the platform's WM_CLOSE */
+    ENGINE_WM_COMMAND = 0x0111,     /* the platform's WM_COMMAND */
+    ENGINE_CMD_OPEN_DETAILS = 2018, /* command: open Word Details */
+    ENGINE_CMD_DESTROY = 2012,      /* command: destroy the main window */
+};
 
 /* The six counters drawn on the main window, as correct-of-attempts pairs. */
 struct SessionStats {
     uint32_t sessionAnswers; /* answers since the last refreshUserStats */
     uint32_t sessionCorrect;
-    uint32_t userAttempts;   /* the current learner's totals over all words */
+    uint32_t userAttempts; /* the current learner's totals over all words */
     uint32_t userCorrect;
-    uint32_t wordAttempts;   /* the current word's figures for the current learner */
+    uint32_t wordAttempts; /* the current word's figures for the current learner */
     uint32_t wordCorrect;
 };
 
+/* The text of every answer since start-up, one line each:
+** word ", " ("Correct" | "Incorrect") "\r\n". text is null when the buffer
+** could not be allocated; the log then stays empty. length is the text's
+** length, kept so that an answer never measures the whole log. */
+struct SessionLog {
+    char *text;    /* SESSION_LOG_SIZE bytes, zero-terminated */
+    size_t length; /* strlen(text), changed together with text */
+};
+
+/* A manual-reset event: stays signalled until reset. */
+struct EngineEvent {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool signalled;
+};
+
+/* How the engine reaches the main window. The program passes PostMessageA and
+** InvalidateRect(hwnd, NULL, FALSE) wrappers with the window handle as ctx;
+** tests pass a recorder. Both may be called from either thread, with
+** storeLock held, so they must not wait for the window thread. */
+struct EngineWindow {
+    void (*post)(void *ctx, uint32_t message, uint32_t wParam); /* lParam is 0 */
+    void (*invalidate)(void *ctx);
+    void *ctx;
+};
+
 struct Engine {
-    RecordFile store;               /* the word store "LUDB.lbf"; used under storeLock only */
-    std::recursive_mutex storeLock; /* serialises the window thread and the worker */
-    int32_t currentWord;            /* slot shown, -1 none; written under storeLock */
-    char currentWordText[300];      /* display copy of the shown word; under storeLock */
-    char currentUserName[100];      /* display copy of the learner's name; under storeLock */
-    SessionStats stats;             /* under storeLock */
+    RecordFile store;                     /* the word store "LUDB.lbf"; used under storeLock only */
+    std::recursive_mutex storeLock;       /* serialises the window thread and the worker */
+    int32_t currentWord;                  /* slot shown, -1 none; under storeLock */
+    char currentWordText[WORD_TEXT_SIZE]; /* display copy of the shown word; under storeLock */
+    char currentUserName[USER_NAME_COPY_SIZE]; /* display copy of the learner's name; under
+                                                  storeLock */
+    SessionStats stats;                        /* under storeLock */
+    SessionLog log;                            /* appended under storeLock by recordAnswer */
+
+    /* The word draw's sources: 4 bytes from the cryptographic source (1 on
+    ** success) and the millisecond tick of the fallback. Replaceable so that
+    ** tests can fix the draws or force the fallback. */
+    int (*randomBytes)(uint8_t out[4]);
+    uint32_t (*tickMs)();
+
+    /* The hand-off between the window thread and the worker. */
+    std::atomic<int32_t> workerRequest; /* ReqNone, ReqEditWord, ... */
+    std::atomic<int32_t>
+        detailsRecord;               /* slot for Word Details, DETAILS_NEW_WORD, DETAILS_REPORT */
+    std::atomic<int32_t> quitMarker; /* 0 running, QUIT_MARKER quitting */
+    EngineEvent wakeEvent;           /* set by the window thread to wake the worker */
+    EngineEvent idleEvent;           /* set while the worker accepts a new hand-off */
+    EngineWindow window;             /* set by startWorker before the thread runs */
+    std::thread worker;              /* started by startWorker, joined by joinWorker */
 };
 extern Engine g_engine;
+
+/* -- word store ------------------------------------------------------------ */
+
+/* Store columns of learner u (0..4). */
+inline uint32_t attemptsColumn(uint32_t u)
+{
+    return 2 * u + 3;
+}
+inline uint32_t correctColumn(uint32_t u)
+{
+    return 2 * u + 4;
+}
+
+/* The current learner: g_settings' user slot, or 0 when it is out of range. */
+uint32_t currentUserSlot();
+
+/* Creates g_engine.store (fileName set by the caller) as an empty word store
+** and leaves it open mapped for writing. Slot 0 is allocated and marked
+** deleted, so the store has no used slot. Returns the view address, or null
+** when the file could not be created or opened. */
+uint8_t *createWordStore();
+
+/* Writes a new word's defaults into the used slot: columns 2 to 13 become 0;
+** with full set, column 1 becomes "New Word" and the notes empty, else the
+** texts are left for the caller. Returns 1, or 0 when slot is not used. */
+int32_t initWordRecord(int32_t slot, int32_t full);
+
+/* Sum of integer column c over the used slots, modulo 2^32; 0 with none. */
+uint32_t sumColumn(uint32_t c);
+
+/* Copies the learner's name, recomputes the learner's totals, zeroes the
+** session counters, refreshes the word figures when a word is shown, and
+** invalidates the main window. */
+void refreshUserStats();
+
+/* Copies the current word's text and the learner's figures on it for
+** display. When currentWord names no used slot it becomes -1 and the
+** display copy and word figures are cleared. Does not repaint. */
+void refreshWordStats();
+
+/* Allocates the session log once (later calls only empty it). Returns 1
+** when the log is available, 0 when the buffer could not be allocated. */
+int32_t initSessionLog();
+
+/* -- word choice ----------------------------------------------------------- */
+
+/* A number in 1..n; 1 for n of 0 or 1, touching neither source nor seed.
+** From the cryptographic source the result is also left in
+** g_settings.randomSeed; when that source fails, the seed steps the
+** tick-count fallback generator. */
+uint32_t randomInRange(uint32_t n);
+
+/* The score of a word answered `attempts` times, `correct` of them
+** correctly, at the given level: 10001 when never answered; else the share
+** of correct answers in ten-thousandths, inverted (10000 - share) on levels
+** above 2 taken unsigned. The candidate with the highest score is shown. */
+uint32_t wordScore(uint32_t attempts, uint32_t correct, int32_t level);
+
+/* Number of candidates drawn at a level: 10, 7, 5, 1, 5, 7, 10 for 0..6,
+** 5 for any other value. */
+uint32_t candidateCount(int32_t level);
+
+/* Draws the level's candidates among the used slots (never the word just
+** shown), makes the best-scored one current, refreshes the word figures and
+** invalidates the main window. With no word, or when every draw gave the
+** word shown, nothing changes. */
+void selectNextWord();
+
+/* -- answers --------------------------------------------------------------- */
+
+/* Counts one answer (correct non-zero: Correct) for the current word and
+** learner in the store and in the session counters, and logs its line while
+** the log is shorter than SESSION_LOG_LIMIT. With no current word nothing is
+** counted or logged. */
+void recordAnswer(int32_t correct);
+
+/* -- worker ---------------------------------------------------------------- */
+
+void eventSet(EngineEvent *ev);
+void eventReset(EngineEvent *ev);
+/* Waits until ev is signalled or ms milliseconds have passed
+** (ENGINE_WAIT_FOREVER: no limit). Returns 1 when signalled, 0 on timeout. */
+int32_t eventWait(EngineEvent *ev, int32_t ms);
+
+/* Re-sorts the store by word and finds the shown word again: first the used
+** slot whose word equals the shown text exactly, else the first slot from 9
+** before its old one on (from slot 0 when there is no current word) that
+** matches the shown text anywhere in its columns, else none. Refreshes the
+** word figures and invalidates the main window. */
+void resortAndRelocate();
+
+/* Resets the hand-off (no request, not quitting, wake clear, idle set) and
+** starts the worker thread, which makes the first choice and then serves
+** requests, looking at its request at least every waitMs milliseconds.
+** Returns 1, or 0 when a worker is already running or cannot be started. */
+int32_t startWorker(const EngineWindow *window, int32_t waitMs);
+
+/* Makes sure the worker is quitting, wakes it and waits for it to end. The
+** worker closes the store on its way out. Does nothing when none runs. */
+void joinWorker();
+
+/* Window-thread side of the hand-off. The two requests wait without a time
+** limit until the worker is idle. requestEditWord hands the current word to
+** Word Details and returns 1; with no word shown it asks nothing and
+** returns 0. */
+int32_t requestEditWord();
+void requestAddWord();
+
+/* For command 2018: returns 1 and marks the dialog open when a request to
+** open it is pending; 0 for a repeated post, which must open nothing. */
+int32_t beginDetailsDialog();
+
+/* After Word Details has returned: asks the worker to re-sort. */
+void endDetailsDialog();
+
+/* The confirmed Exit: marks the program as quitting and wakes the worker,
+** which closes the store and has the window destroyed. When the marker was
+** already set (the worker's own close request comes back as an Exit), posts
+** the destroy command at once. */
+void requestQuit();
 
 #endif

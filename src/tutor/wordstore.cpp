@@ -1,0 +1,137 @@
+/* wordstore.cpp -- the word store's schema and the figures derived from it.
+**
+** Also defines g_engine, the one engine record, and the session log.
+*/
+#include <cstdlib>
+#include <cstring>
+
+#include "settings/settings.h"
+#include "tutor/engine.h"
+#include "util/text.h"
+
+Engine g_engine;
+
+/* Gives the draw its default sources before anything can draw. */
+static struct EngineDefaults {
+    EngineDefaults()
+    {
+        g_engine.currentWord = -1;
+        g_engine.randomBytes = os_random_bytes;
+        g_engine.tickMs = os_tick_ms;
+        g_engine.store.fileHandle = OS_NO_FILE;
+    }
+} s_engineDefaults;
+
+uint32_t currentUserSlot()
+{
+    uint32_t u = (uint32_t)g_settings.userSlot;
+    return u < USER_COUNT ? u : 0;
+}
+
+uint8_t *createWordStore()
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    RecordFile *rf = &g_engine.store;
+
+    rf->columnCount = WORD_COLUMN_COUNT;
+    if (!recfile_create(rf)) return nullptr;
+    recfile_define_column(rf, 1, 12);
+    for (uint32_t k = 2; k <= 13; k++)
+        recfile_define_column(rf, k, 2);
+    recfile_define_column(rf, 14, 13);
+    recfile_finalise_layout(rf);
+    recfile_close(rf);
+
+    rf->writeAccess = 1;
+    recfile_open(rf);
+    /* The new store's slot 0 carries the deleted status rather than empty;
+    ** the first word still lands there. */
+    int32_t s = recfile_allocate(rf);
+    if (s >= 0) recfile_set_status(rf, (uint32_t)s, SLOT_DELETED);
+    return rf->base;
+}
+
+int32_t initWordRecord(int32_t slot, int32_t full)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    RecordFile *rf = &g_engine.store;
+
+    if (slot < 0 || recfile_get_status(rf, (uint32_t)slot) != SLOT_USED) return 0;
+    if (full) {
+        text_copy(rf->textValue, sizeof rf->textValue, "New Word");
+        recfile_write_field(rf, (uint32_t)slot, WORD_COLUMN_TEXT);
+        rf->textValue[0] = 0;
+        recfile_write_field(rf, (uint32_t)slot, WORD_COLUMN_NOTES);
+    }
+    for (uint32_t k = 2; k <= 13; k++) {
+        rf->intValue = 0;
+        recfile_write_field(rf, (uint32_t)slot, k);
+    }
+    return 1;
+}
+
+uint32_t sumColumn(uint32_t c)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    RecordFile *rf = &g_engine.store;
+    uint32_t sum = 0;
+
+    int32_t s = recfile_find_status(rf, SLOT_USED, 0);
+    while (s != -1) {
+        if (recfile_read_field(rf, (uint32_t)s, c) >= 0) sum += (uint32_t)rf->intValue;
+        int32_t t = recfile_next_used(rf, s);
+        if (t == s) break;
+        s = t;
+    }
+    return sum;
+}
+
+void refreshUserStats()
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    uint32_t u = currentUserSlot();
+
+    text_copy(g_engine.currentUserName, sizeof g_engine.currentUserName, g_settings.userNames[u]);
+    g_engine.stats.userAttempts = sumColumn(attemptsColumn(u));
+    g_engine.stats.userCorrect = sumColumn(correctColumn(u));
+    g_engine.stats.sessionAnswers = 0;
+    g_engine.stats.sessionCorrect = 0;
+    if (g_engine.currentWord != -1) refreshWordStats();
+    if (g_engine.window.invalidate) g_engine.window.invalidate(g_engine.window.ctx);
+}
+
+void refreshWordStats()
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    RecordFile *rf = &g_engine.store;
+    int32_t w = g_engine.currentWord;
+    uint32_t u = currentUserSlot();
+
+    /* A word deleted or lost since it was chosen is no longer shown: its slot
+    ** may hold stale bytes or nothing at all. */
+    if (w < 0 || recfile_get_status(rf, (uint32_t)w) != SLOT_USED) {
+        g_engine.currentWord = -1;
+        g_engine.currentWordText[0] = 0;
+        g_engine.stats.wordAttempts = 0;
+        g_engine.stats.wordCorrect = 0;
+        return;
+    }
+    if (recfile_read_field(rf, (uint32_t)w, WORD_COLUMN_TEXT) >= 0)
+        text_copy(g_engine.currentWordText, sizeof g_engine.currentWordText, rf->textValue);
+    if (recfile_read_field(rf, (uint32_t)w, attemptsColumn(u)) >= 0)
+        g_engine.stats.wordAttempts = (uint32_t)rf->intValue;
+    if (recfile_read_field(rf, (uint32_t)w, correctColumn(u)) >= 0)
+        g_engine.stats.wordCorrect = (uint32_t)rf->intValue;
+}
+
+int32_t initSessionLog()
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    SessionLog *log = &g_engine.log;
+
+    if (!log->text) log->text = (char *)std::malloc(SESSION_LOG_SIZE);
+    log->length = 0;
+    if (!log->text) return 0;
+    log->text[0] = 0;
+    return 1;
+}

@@ -1,0 +1,131 @@
+/* wordstore_test.cpp -- the word store's schema, new records and the figures
+** derived from the store. */
+#include <cstring>
+
+#include "settings/settings.h"
+#include "tutor_fixture.h"
+#include "util/text.h"
+
+TEST_F(EngineTest, NewStoreHasTheWordSchemaAndNoWord)
+{
+    RecordFile *rf = &g_engine.store;
+    EXPECT_EQ(rf->columnCount, 14u);
+    EXPECT_EQ(rf->recordSize, 416u);
+    EXPECT_EQ(rf->usedCount, 0u);
+
+    std::vector<uint32_t> codes;
+    for (uint32_t k = 0; k < 14; k++) {
+        uint32_t code;
+        std::memcpy(&code, rf->base + RECFILE_TABLE_OFFSET + 8 * k, 4);
+        codes.push_back(code);
+    }
+    EXPECT_EQ(codes, (std::vector<uint32_t>{12, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 13}));
+
+    uint32_t status0;
+    std::memcpy(&status0, rf->base + rf->firstSlotOffset, 4);
+    EXPECT_EQ(status0, (uint32_t)SLOT_DELETED);
+    EXPECT_EQ(addWord("first"), 0);
+    EXPECT_EQ(rf->usedCount, 1u);
+}
+
+TEST_F(EngineTest, StoreThatCannotBeCreatedIsLeftClosed)
+{
+    recfile_close(&g_engine.store);
+    text_copy(g_engine.store.fileName, sizeof g_engine.store.fileName,
+              dir.file("missing-folder/LUDB.lbf").c_str());
+    EXPECT_EQ(createWordStore(), nullptr);
+    EXPECT_EQ(g_engine.store.base, nullptr);
+}
+
+/* A slot full of another word's values, then initWordRecord with and without
+** the full flag: the counters always go to 0, the texts only when full. */
+TEST_F(EngineTest, InitWordRecordWritesTheDefaults)
+{
+    for (int32_t full : {1, 0}) {
+        SCOPED_TRACE(full);
+        int32_t s = addWord("junk");
+        {
+            std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+            RecordFile *rf = &g_engine.store;
+            for (uint32_t k = 2; k <= 13; k++) {
+                rf->intValue = (int32_t)(100 + k);
+                recfile_write_field(rf, (uint32_t)s, k);
+            }
+            text_copy(rf->textValue, sizeof rf->textValue, "old notes");
+            recfile_write_field(rf, (uint32_t)s, WORD_COLUMN_NOTES);
+        }
+        EXPECT_EQ(initWordRecord(s, full), 1);
+        EXPECT_EQ(wordText(s), full ? "New Word" : "junk");
+        for (uint32_t k = 2; k <= 13; k++)
+            EXPECT_EQ(field(s, k), 0u) << "column " << k;
+        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+        recfile_read_field(&g_engine.store, (uint32_t)s, WORD_COLUMN_NOTES);
+        EXPECT_STREQ(g_engine.store.textValue, full ? "" : "old notes");
+    }
+}
+
+TEST_F(EngineTest, InitWordRecordRefusesASlotNotInUse)
+{
+    addWord("a", 4, 2);
+    addWord("b", 4, 2);
+    deleteWord(1);
+    EXPECT_EQ(initWordRecord(1, 1), 0);
+    EXPECT_EQ(initWordRecord(-1, 1), 0);
+    EXPECT_EQ(initWordRecord(40, 1), 0);
+    EXPECT_EQ(field(1, attemptsColumn(0)), 4u);
+}
+
+TEST_F(EngineTest, SumColumnCoversUsedSlotsOnly)
+{
+    EXPECT_EQ(sumColumn(attemptsColumn(0)), 0u);
+    addWord("only", 7);
+    EXPECT_EQ(sumColumn(attemptsColumn(0)), 7u);
+
+    addWord("deleted", 1000);
+    addWord("big", 0xFFFFFFFFu);
+    addWord("small", 3);
+    deleteWord(1);
+    /* 7 + 0xFFFFFFFF + 3 wraps to 9. */
+    EXPECT_EQ(sumColumn(attemptsColumn(0)), 9u);
+}
+
+/* Changing the learner shows that learner's totals over all words, zero
+** session figures and the current word's figures for the new learner,
+** without changing the current word. */
+TEST_F(EngineTest, RefreshUserStatsFollowsTheLearner)
+{
+    addWords({{"cat", 4, 1}, {"dog", 6, 6}}, 2);
+    addWord("emu", 9, 9, 0);
+    showWord(1);
+    g_engine.stats.sessionAnswers = 5;
+    g_engine.stats.sessionCorrect = 3;
+    g_engine.window = win.window();
+
+    g_settings.userSlot = 2;
+    refreshUserStats();
+    EXPECT_STREQ(g_engine.currentUserName, "Pelka");
+    EXPECT_EQ(g_engine.currentWord, 1);
+    EXPECT_STREQ(g_engine.currentWordText, "dog");
+    SessionStats want{0, 0, 10, 7, 6, 6};
+    EXPECT_EQ(std::memcmp(&g_engine.stats, &want, sizeof want), 0);
+    EXPECT_EQ(win.invalidations(), 1);
+
+    g_settings.userSlot = 0;
+    refreshUserStats();
+    EXPECT_STREQ(g_engine.currentUserName, "Tib");
+    EXPECT_EQ(g_engine.stats.userAttempts, 9u);
+    EXPECT_EQ(g_engine.stats.wordAttempts, 0u);
+}
+
+/* A word that vanished from under the display is cleared, never read. */
+TEST_F(EngineTest, RefreshWordStatsDropsAWordNoLongerInUse)
+{
+    addWords({{"cat", 4, 1}, {"dog", 6, 6}});
+    showWord(1);
+    deleteWord(1);
+    refreshWordStats();
+    EXPECT_EQ(g_engine.currentWord, -1);
+    EXPECT_STREQ(g_engine.currentWordText, "");
+    EXPECT_EQ(g_engine.stats.wordAttempts, 0u);
+    EXPECT_EQ(g_engine.stats.wordCorrect, 0u);
+}
