@@ -244,13 +244,29 @@ TEST_F(WordImport, StoreOpenReadOnlyIsLeftAlone)
     EXPECT_EQ(storedWords(&rf), std::vector<std::string>{"cat"});
 }
 
+TEST_F(WordImport, CollationEqualWordsCountOnlyWhenTheKeyMatches)
+{
+    /* Windows collation ignores the soft hyphen and equates "ss" with the
+    ** sharp s; elsewhere these texts differ and the case does not arise. */
+    if (os_compare_locale("cat", "cat\xad") != 0 || os_compare_locale("ss", "\xdf") != 0)
+        GTEST_SKIP() << "this collation tells the texts apart";
+    putWord(&rf, "cat\xad");
+    putWord(&rf, "\xdf");
+    /* "cat" is found inside "cat\xad" as a search key: a duplicate. "ss" is
+    ** not found inside the sharp s: a new word, although the collation
+    ** calls the two equal. */
+    EXPECT_EQ(importText("cat\r\nss\r\n"), 1);
+    EXPECT_EQ(storedWords(&rf), (std::vector<std::string>{"cat\xad", "\xdf", "ss"}));
+}
+
 /* Random word lists over a small alphabet, so that duplicates, case variants,
-** spaces, words cut to 63 characters and bytes outside ASCII all occur. */
+** spaces, words cut to 63 characters, bytes outside ASCII and texts that a
+** collation may call equal ("ss" and the sharp s, a soft hyphen) all occur. */
 std::string randomWordList(std::mt19937 &rng, int lines)
 {
-    static const char *const pieces[] = {"cat", "Cat",  "CAT", " ",  "the", "The",  "a",
-                                         "A",   "12",   "49",  "-",  "'",   "\xe9", "\xc3",
-                                         "\t",  "\x01", "co",  "op", "\xff"};
+    static const char *const pieces[] = {"cat", "Cat", "CAT",  " ", "the",  "The",  "a",  "A",
+                                         "12",  "49",  "-",    "'", "\xe9", "\xc3", "\t", "\x01",
+                                         "co",  "op",  "\xff", "s", "\xdf", "\xad"};
     static const char *const endings[] = {"\r\n", "\r", "\n", "\n\r", "\r\n\r\n"};
     std::string text;
     for (int i = 0; i < lines; ++i) {
