@@ -74,7 +74,7 @@ std::vector<std::string> storedWords(RecordFile *rf)
     return words;
 }
 
-/* The duplicate check as described: walk the matches of the word as a search
+/* The duplicate check done the plain way: walk the matches of the word as a search
 ** key from before slot 0 and confirm each with the collation. */
 int isStoredByScan(RecordFile *rf, const std::string &word)
 {
