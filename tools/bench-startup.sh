@@ -14,10 +14,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver e2e_empty_window >/dev/null
 
-export LUMORA_WINEPREFIX=${LUMORA_BENCH_WINEPREFIX:-$root/build/bench-wineprefix}
-. "$here/wine-env.sh"
 . "$here/xvfb.sh"
-"$here/mkprefix.sh"
+. "$here/wine-clone.sh"
+wine_clone
 
 dir=$root/build/bench-startup
 mkdir -p "$dir"
@@ -27,7 +26,7 @@ if [ ! -f "$dir/LUDB.lbf" ]; then
     awk 'BEGIN { for (i = 0; i < 100000; i++) printf "word%06d\r\n", i }' >"$dir/dImport.txt"
 fi
 
-trap 'wineserver -k >/dev/null 2>&1 || true; xvfb_stop' EXIT
+trap 'wine_clone_remove; xvfb_stop' EXIT
 xvfb_start
 zpath() { local p=${1//\//\\}; echo "Z:$p"; }
 wine "$build/e2e/e2e_driver.exe" "$(zpath "$dir/Lumora.exe")" "$(zpath "$dir")" bench-startup \

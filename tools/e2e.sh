@@ -31,31 +31,18 @@ exe=$build/lumora/Lumora.exe
 driver=$build/e2e/e2e_driver.exe
 [ -f "$exe" ] && [ -f "$driver" ] || { echo "e2e: $exe or $driver missing" >&2; exit 1; }
 
-"$here/mkprefix.sh" >&2 || { echo "e2e: no Wine prefix" >&2; exit 1; }
-template=$WINEPREFIX
-
-# A hard-linked clone costs a fraction of a second; Wine rewrites its .reg
-# files in place and the program writes under users/, so those are copied.
-mkdir -p "$root/build/e2e-runs"
-run=$(mktemp -d "$root/build/e2e-runs/prefix.XXXXXX")
-rmdir "$run"
-cp -al "$template" "$run"
-rm -rf "$run"/*.reg "$run/drive_c/users"
-cp -a "$template"/*.reg "$run/"
-cp -a "$template/drive_c/users" "$run/drive_c/"
-export WINEPREFIX=$run
+. "$here/wine-clone.sh"
+wine_clone || { echo "e2e: no Wine prefix" >&2; exit 1; }
 
 name=$(IFS=_; echo "${tests[*]}")
-work=$root/build/e2e-runs/work-$name-$$
+work=$root/build/e2e-runs/$name-$$
 mkdir -p "$work"
 log=$work/driver.log
 
 cleanup()
 {
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
+    wine_clone_remove
     xvfb_stop
-    rm -rf "$run"
 }
 trap cleanup EXIT
 

@@ -22,19 +22,20 @@ mkdir -p "$ready"
 cp "$build/lumora/Lumora.exe" "$build/lumora/dImport.txt" "$build/lumora/ReadMe.htm" "$ready/"
 echo "ready folder: $ready"
 
-# A prefix of its own: stopping this run's wineserver must never touch a
-# test run that shares the test prefix.
-export LUMORA_WINEPREFIX=${LUMORA_RUN_WINEPREFIX:-$root/build/run-wineprefix}
-. "$here/wine-env.sh"
+# A clone of its own: stopping this run's wineserver must never touch a
+# test run that shares the test prefix. The program keeps its data in the
+# ready folder, so nothing of value stays in the clone.
 . "$here/xvfb.sh"
-"$here/mkprefix.sh"
+. "$here/wine-clone.sh"
+wine_clone
 
+trap 'wine_clone_remove; xvfb_stop' EXIT
 if [ -n "${DISPLAY:-}" ]; then
     cd "$ready"
-    exec wine "$ready/Lumora.exe"
+    wine "$ready/Lumora.exe"
+    exit 0
 fi
 
-trap 'wineserver -k >/dev/null 2>&1 || true; xvfb_stop' EXIT
 xvfb_start
 zpath() { local p=${1//\//\\}; echo "Z:$p"; }
 shots=$root/build/run-shot

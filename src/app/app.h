@@ -31,8 +31,8 @@ extern App g_app; /* window thread only */
 /* The main window's class procedure. */
 LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
-/* Draws the whole window content into dc, w x h pixels; used by the paint
-** handler on its back buffer. */
+/* Draws the whole window content into dc, w x h pixels, from the last copy
+** of the engine's figures that the paint handler took; used on the back buffer. */
 void paintMainWindow(HDC dc, int w, int h);
 
 /* Makes the window translucent with the given alpha (0..255), replacing all

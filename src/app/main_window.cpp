@@ -37,22 +37,40 @@ static void drawLine(HDC dc, const char *text, const RECT *r, UINT align)
     DrawTextA(dc, text, -1, &box, DT_SINGLELINE | DT_VCENTER | align);
 }
 
+/* What the window shows, copied from the engine under the store lock. The
+** paint never waits for that lock: while the worker holds it (its first
+** choice, a re-sort of a large store) the window draws the last copy and
+** tries again shortly, so it always paints at once. Window thread only. */
+struct Shown {
+    char word[300];
+    char name[100];
+    SessionStats stats;
+};
+static Shown s_shown;
+
+enum { REPAINT_TIMER = 1, REPAINT_RETRY_MS = 20 };
+
+/* Returns 1 when s_shown is fresh, 0 when the lock was busy. */
+static int takeShown()
+{
+    std::unique_lock<std::recursive_mutex> hold(g_engine.storeLock, std::try_to_lock);
+    if (!hold.owns_lock()) return 0;
+    memcpy(s_shown.word, g_engine.currentWordText, sizeof s_shown.word);
+    memcpy(s_shown.name, g_engine.currentUserName, sizeof s_shown.name);
+    s_shown.word[sizeof s_shown.word - 1] = 0;
+    s_shown.name[sizeof s_shown.name - 1] = 0;
+    s_shown.stats = g_engine.stats;
+    return 1;
+}
+
 void paintMainWindow(HDC dc, int w, int h)
 {
-    /* Copy what is shown under the store lock, then draw without it, so that
-    ** a long re-sort on the worker never stalls inside GDI calls. */
-    char word[300], name[100], stats[3][STATS_TEXT_SIZE];
-    {
-        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
-        const SessionStats &s = g_engine.stats;
-        memcpy(word, g_engine.currentWordText, sizeof word);
-        memcpy(name, g_engine.currentUserName, sizeof name);
-        word[sizeof word - 1] = 0;
-        name[sizeof name - 1] = 0;
-        formatStatistics(s.userCorrect, s.userAttempts, stats[0]);
-        formatStatistics(s.sessionCorrect, s.sessionAnswers, stats[1]);
-        formatStatistics(s.wordCorrect, s.wordAttempts, stats[2]);
-    }
+    const SessionStats &st = s_shown.stats;
+    const char *word = s_shown.word, *name = s_shown.name;
+    char stats[3][STATS_TEXT_SIZE];
+    formatStatistics(st.userCorrect, st.userAttempts, stats[0]);
+    formatStatistics(st.sessionCorrect, st.sessionAnswers, stats[1]);
+    formatStatistics(st.wordCorrect, st.wordAttempts, stats[2]);
 
     RECT all = {0, 0, w, h};
     FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
@@ -101,6 +119,7 @@ void paintMainWindow(HDC dc, int w, int h)
 
 static void onPaint(HWND hwnd)
 {
+    if (!takeShown()) SetTimer(hwnd, REPAINT_TIMER, REPAINT_RETRY_MS, nullptr);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     if (!g_app.backBuffer)
@@ -170,6 +189,10 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SIZE: onSize(hwnd, lp); return 0;
     case WM_SIZING: onSizing(lp); return TRUE;
     case WM_LBUTTONUP: onLButtonUp(lp); return 0;
+    case WM_TIMER:
+        KillTimer(hwnd, REPAINT_TIMER);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
     case WM_RBUTTONUP: showContextMenu(hwnd); return 0;
     case WM_COMMAND: dispatchCommand(hwnd, wp, lp); return 0;
     case WM_CLOSE: PostMessageA(hwnd, WM_COMMAND, CMD_EXIT, 0); return 0;

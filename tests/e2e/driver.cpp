@@ -1240,10 +1240,13 @@ static int benchStartup(const std::string &emptyExe, const std::string &dir, int
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    double l = median(lum), e = median(empty);
-    printf("start-up to first paint (median of %d): Lumora.exe %.1f ms, empty window %.1f ms, "
-           "ratio %.2f (target <= 1.5)\n",
-           runs, l, e, e > 0 ? l / e : 0.0);
+    auto least = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
+    double l = median(lum), e = median(empty), lMin = least(lum), eMin = least(empty);
+    printf("start-up to first paint, %d runs each: Lumora.exe median %.1f ms (best %.1f), "
+           "empty window median %.1f ms (best %.1f)\n",
+           runs, l, lMin, e, eMin);
+    printf("ratio %.2f on medians, %.2f on best runs (target <= 1.5)\n", e > 0 ? l / e : 0.0,
+           eMin > 0 ? lMin / eMin : 0.0);
     return l > 0 && e > 0 ? 0 : 1;
 }
 
