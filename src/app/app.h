@@ -35,6 +35,9 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 ** of the engine's figures that the paint handler took; used on the back buffer. */
 void paintMainWindow(HDC dc, int w, int h);
 
+/* The word the window shows now, as last painted. */
+const char *shownWordText();
+
 /* Makes the window translucent with the given alpha (0..255), replacing all
 ** its extended styles; does nothing more when the platform lacks layering. */
 void applyTransparency(HWND hwnd, int32_t alpha);

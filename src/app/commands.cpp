@@ -9,14 +9,8 @@
 void showContextMenu(HWND hwnd)
 {
     MenuState s;
-    char word[300];
-    {
-        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
-        memcpy(word, g_engine.currentWordText, sizeof word);
-    }
-    word[sizeof word - 1] = 0;
     s.reportOpen = g_app.reportOpen;
-    s.currentWordText = word;
+    s.currentWordText = shownWordText();
     for (int u = 0; u < USER_COUNT; u++)
         s.userNames[u] = g_settings.userNames[u];
     s.userSlot = g_settings.userSlot;

@@ -63,6 +63,11 @@ static int takeShown()
     return 1;
 }
 
+const char *shownWordText()
+{
+    return s_shown.word;
+}
+
 void paintMainWindow(HDC dc, int w, int h)
 {
     const SessionStats &st = s_shown.stats;
