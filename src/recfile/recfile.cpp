@@ -124,16 +124,18 @@ static int goodMagic(const uint8_t *header)
 /* Walks the table once and sets every count kept in the handle. */
 static void recount(RecordFile *rf)
 {
-    uint32_t used = 0, occupied = 0, hint = rf->capacity;
+    uint32_t used = 0, occupied = 0, hint = rf->capacity, packed = rf->capacity;
     for (uint32_t s = 0; s < rf->capacity; s++) {
         uint32_t st = statusOf(rf, s);
         used += st == SLOT_USED;
         occupied += st > 9;
         if (hint == rf->capacity && isFree(st)) hint = s;
+        if (packed == rf->capacity && st <= 9) packed = s;
     }
     rf->liveUsedCount = used;
     rf->occupiedCount = occupied;
     rf->firstFreeHint = hint;
+    rf->packedHint = packed;
 }
 
 /* Keeps the counts right when one slot's status changes from old to now. */
@@ -142,6 +144,7 @@ static void noteStatus(RecordFile *rf, uint32_t slot, uint32_t old, uint32_t now
     rf->liveUsedCount += (now == SLOT_USED) - (old == SLOT_USED);
     rf->occupiedCount += (now > 9) - (old > 9);
     if (isFree(now) && slot < rf->firstFreeHint) rf->firstFreeHint = slot;
+    if (now <= 9 && slot < rf->packedHint) rf->packedHint = slot;
 }
 
 static void setStatusWord(RecordFile *rf, uint32_t slot, uint32_t status)
@@ -391,9 +394,12 @@ int32_t recfile_compact(RecordFile *rf)
     ** time gives: records at the front in their order, and every slot that a
     ** record passed through left with status 5 and a copy of the last record
     ** that passed, which is the last occupied record of the table. */
-    uint32_t to = 0, last = 0;
+    uint32_t start = rf->packedHint;
+    while (start < rf->capacity && statusOf(rf, start) > 9)
+        start++;
+    uint32_t to = start, last = 0;
     int any = 0;
-    for (uint32_t s = 0; s < rf->capacity; s++) {
+    for (uint32_t s = start; start < rf->occupiedCount && s < rf->capacity; s++) {
         if (statusOf(rf, s) <= 9) continue;
         if (s != to) memcpy(slotAt(rf, to), slotAt(rf, s), rf->recordSize);
         to++;
@@ -409,6 +415,7 @@ int32_t recfile_compact(RecordFile *rf)
     }
     /* Statuses only moved: the used and occupied counts stand. */
     rf->firstFreeHint = to;
+    rf->packedHint = to;
     rf->usedCount = rf->liveUsedCount;
     return 1;
 }
@@ -436,6 +443,7 @@ static int remap(RecordFile *rf, uint32_t oldCapacity, uint32_t droppedUsed,
         rf->occupiedCount -= droppedOccupied;
     }
     if (rf->firstFreeHint > rf->capacity) rf->firstFreeHint = rf->capacity;
+    if (rf->packedHint > rf->capacity) rf->packedHint = rf->capacity;
     rf->usedCount = rf->liveUsedCount;
     return 1;
 }
@@ -548,6 +556,7 @@ int32_t recfile_allocate(RecordFile *rf)
     if (s >= rf->capacity) return -1;
     setStatusWord(rf, s, SLOT_USED);
     rf->firstFreeHint = s + 1;
+    if (rf->packedHint == s) rf->packedHint = s + 1;
     if (!rf->batchMode) rf->usedCount = rf->liveUsedCount;
     return (int32_t)s;
 }
@@ -824,11 +833,11 @@ int32_t recfile_find_value_backward(RecordFile *rf, uint32_t k)
 
 /* -- sort ------------------------------------------------------------------ */
 
-/* One record's place in the sort: its collation key in the arena and the
-** slot it comes from, which breaks ties so that equal keys keep their order. */
+/* One record's place in the sort: the first 8 bytes of its collation key,
+** big-endian, and the slot it comes from, which also finds the whole key and
+** breaks ties, so that records with equal keys keep their order. */
 struct SortEntry {
-    uint64_t prefix; /* the key's first 8 bytes, big-endian, for a quick compare */
-    size_t key;      /* offset of the key in the arena */
+    uint64_t prefix;
     uint32_t slot;
 };
 
@@ -843,19 +852,103 @@ static uint64_t keyPrefix(const char *key)
     return v;
 }
 
-/* Appends the collation key of text to the arena; returns its offset. */
-static size_t appendKey(std::vector<char> &arena, const char *text)
-{
-    size_t at = arena.size();
-    size_t room = strlen(text) * 2 + 16;
-    for (;;) {
-        arena.resize(at + room);
-        size_t len = os_collate_key(text, &arena[at], room);
-        if (len < room) {
-            arena.resize(at + len + 1);
-            return at;
+/* The collation keys of all records, end to end. */
+struct KeyArena {
+    std::vector<char> bytes;
+    size_t used = 0;
+
+    size_t add(const char *text)
+    {
+        size_t room = strlen(text) * 2 + 16;
+        for (;;) {
+            if (bytes.size() < used + room) bytes.resize((used + room) * 2);
+            size_t len = os_collate_key(text, &bytes[used], room);
+            if (len < room) {
+                size_t at = used;
+                used += len + 1;
+                return at;
+            }
+            room = len + 1;
         }
-        room = len + 1;
+    }
+};
+
+/* Brings a record into the cache ahead of its use. */
+static void prefetchRecord(const uint8_t *p, uint32_t size)
+{
+    for (uint32_t off = 0; off < size; off += 64)
+        __builtin_prefetch(p + off);
+}
+
+/* Moves the records of slots 0 .. n - 1 so that slot s receives the record
+** now in source[s]. Each cycle of the permutation is followed once with one
+** record parked in scratch; the records further along the cycle are fetched
+** ahead, as they lie anywhere in the table. source ends as the identity. */
+static void permuteRecords(RecordFile *rf, std::vector<uint32_t> &source, uint8_t *scratch)
+{
+    const uint32_t size = rf->recordSize, lookahead = 8;
+    for (uint32_t start = 0; start < source.size(); start++) {
+        if (source[start] == start) continue;
+        memcpy(scratch, slotAt(rf, start), size);
+        uint32_t ahead = source[start];
+        for (uint32_t i = 0; i < lookahead; i++) {
+            prefetchRecord(slotAt(rf, ahead), size);
+            ahead = source[ahead];
+        }
+        uint32_t to = start;
+        for (;;) {
+            uint32_t from = source[to];
+            source[to] = to;
+            if (from == start) {
+                memcpy(slotAt(rf, to), scratch, size);
+                break;
+            }
+            prefetchRecord(slotAt(rf, ahead), size);
+            ahead = source[ahead];
+            memcpy(slotAt(rf, to), slotAt(rf, from), size);
+            to = from;
+        }
+    }
+}
+
+/* Sorts entries by whole key, then by slot: a stable radix sort on the
+** prefixes (8 bits a pass; passes whose digit is the same in every entry are
+** skipped), then each run of equal prefixes by the rest of its keys. */
+static void sortEntries(std::vector<SortEntry> &entries, const char *keys, const size_t *at)
+{
+    size_t n = entries.size();
+    std::vector<SortEntry> spare(n);
+    std::vector<uint32_t> counts(8 * 256, 0);
+    for (const SortEntry &e : entries)
+        for (int d = 0; d < 8; d++)
+            counts[d * 256 + ((e.prefix >> (8 * d)) & 0xFF)]++;
+    for (int d = 0; d < 8; d++) {
+        uint32_t *count = &counts[d * 256];
+        if (std::count(count, count + 256, 0u) == 255) continue;
+        uint32_t sum = 0;
+        for (int b = 0; b < 256; b++) {
+            uint32_t c = count[b];
+            count[b] = sum;
+            sum += c;
+        }
+        for (const SortEntry &e : entries)
+            spare[count[(e.prefix >> (8 * d)) & 0xFF]++] = e;
+        entries.swap(spare);
+    }
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && entries[j].prefix == entries[i].prefix)
+            j++;
+        /* Equal prefixes that end in a zero byte are equal keys: the run
+        ** stays in slot order. */
+        if (j - i > 1 && (entries[i].prefix & 0xFF) != 0) {
+            std::sort(entries.begin() + (ptrdiff_t)i, entries.begin() + (ptrdiff_t)j,
+                      [keys, at](const SortEntry &a, const SortEntry &b) {
+                          int c = strcmp(keys + at[a.slot] + 8, keys + at[b.slot] + 8);
+                          return c != 0 ? c < 0 : a.slot < b.slot;
+                      });
+        }
+        i = j;
     }
 }
 
@@ -865,13 +958,18 @@ int32_t recfile_sort(RecordFile *rf, uint32_t k)
     recfile_compact(rf);
     uint32_t n = rf->occupiedCount;
     try {
-        std::vector<char> arena;
+        /* Compaction left the occupied records in slots 0 .. n - 1, and the
+        ** bubble sort that this replaces compares exactly those: render each
+        ** one's field as text once, as its collation key. */
+        KeyArena arena;
+        arena.bytes.resize((size_t)n * 16 + 64);
+        std::vector<size_t> keyAt(n);
         std::vector<SortEntry> entries(n);
-        arena.reserve((size_t)n * 16);
         FieldType code = columnType(rf, k);
         uint32_t size = recfile_type_size(code);
         char text[RECFILE_TEXT_SIZE];
         for (uint32_t s = 0; s < n; s++) {
+            if (s + 16 < n) __builtin_prefetch(fieldAt(rf, s + 16, k));
             const uint8_t *p = fieldAt(rf, s, k);
             if (code < 10) {
                 format_decimal(readInt(code, p), text);
@@ -879,41 +977,21 @@ int32_t recfile_sort(RecordFile *rf, uint32_t k)
                 memcpy(text, p, size - 1);
                 text[size - 1] = 0;
             }
-            entries[s].key = appendKey(arena, text);
-            entries[s].slot = s;
+            keyAt[s] = arena.add(text);
         }
-        for (SortEntry &e : entries)
-            e.prefix = keyPrefix(&arena[e.key]);
-        const char *keys = arena.data();
-        std::sort(entries.begin(), entries.end(), [keys](const SortEntry &a, const SortEntry &b) {
-            if (a.prefix != b.prefix) return a.prefix < b.prefix;
-            int c = strcmp(keys + a.key, keys + b.key);
-            return c != 0 ? c < 0 : a.slot < b.slot;
-        });
+        const char *keys = arena.bytes.data();
+        for (uint32_t s = 0; s < n; s++)
+            entries[s] = SortEntry{keyPrefix(keys + keyAt[s]), s};
+        sortEntries(entries, keys, keyAt.data());
 
-        /* Slot s receives the record now in entries[s].slot. Follow each cycle
-        ** of that permutation once, parking one record in a scratch buffer. */
-        std::vector<uint8_t> scratch(rf->recordSize);
         std::vector<uint32_t> source(n);
         for (uint32_t s = 0; s < n; s++)
             source[s] = entries[s].slot;
         std::vector<SortEntry>().swap(entries);
-        std::vector<char>().swap(arena);
-        for (uint32_t start = 0; start < n; start++) {
-            if (source[start] == start) continue;
-            memcpy(scratch.data(), slotAt(rf, start), rf->recordSize);
-            uint32_t to = start;
-            for (;;) {
-                uint32_t from = source[to];
-                source[to] = to;
-                if (from == start) {
-                    memcpy(slotAt(rf, to), scratch.data(), rf->recordSize);
-                    break;
-                }
-                memcpy(slotAt(rf, to), slotAt(rf, from), rf->recordSize);
-                to = from;
-            }
-        }
+        std::vector<size_t>().swap(keyAt);
+        std::vector<char>().swap(arena.bytes);
+        std::vector<uint8_t> scratch(rf->recordSize);
+        permuteRecords(rf, source, scratch.data());
     } catch (const std::bad_alloc &) {
         return 0;
     }

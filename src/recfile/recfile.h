@@ -83,6 +83,7 @@ struct RecordFile {
     uint32_t occupiedCount; /* slots 0 .. capacity - 1 with status above 9 */
     uint32_t liveUsedCount; /* slots 0 .. capacity - 1 with status 10, even in batch mode */
     uint32_t firstFreeHint; /* no slot below this has status 0 or 5 */
+    uint32_t packedHint;    /* no slot below this has status 9 or less */
     int32_t plainMode;      /* non-zero while open through plain file I/O */
     int32_t viewWritable;   /* non-zero when the view was mapped writable */
 };

@@ -40,8 +40,15 @@ const char *const kWords[] = {
     "the",
     "The",
     "then",
+    "understand",
+    "understood",
+    "understanding",
+    "underst",
+    "UNDERSTAND",
+    "understandable",
 };
-const int32_t kNumbers[] = {-5, 0, 2, 9, 10, 100, -1, INT32_MIN, 12, 49, 65535, 300};
+const int32_t kNumbers[] = {-5,        0,  2,  9,     10,  100,        -1,
+                            INT32_MIN, 12, 49, 65535, 300, -123456789, -123456788};
 const uint32_t kStatuses[] = {0, 5, 7, 9, 10, 12};
 
 /* A random file image of the given columns: every slot is filled with noise,
