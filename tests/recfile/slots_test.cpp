@@ -223,3 +223,67 @@ TEST(RecfileSlots, CopyRecordCarriesTheStatus)
 }
 
 } // namespace
+
+namespace
+{
+
+int g_failAt;         /* the write or truncate call that fails, counting from 1 */
+int g_calls;          /* calls seen since the hook was set */
+std::string g_failed; /* what the failing call was */
+
+int failOneCall(const char *what)
+{
+    if (++g_calls != g_failAt) return 1;
+    g_failed = what;
+    return 0;
+}
+
+/* Every write or truncate of a growth and of a shrink fails in turn: the
+** file must then still open with every record, whatever its length. */
+TEST(RecfileSlots, FailedRestructuringKeepsEveryRecord)
+{
+    struct Case {
+        const char *name;
+        uint32_t capacity, occupied;
+    } cases[] = {{"growth", 100, 95}, {"shrink", 100, 40}};
+    for (const Case &c : cases) {
+        for (g_failAt = 1;; g_failAt++) {
+            OpenFile f({2});
+            std::vector<uint32_t> statuses(c.capacity, 0);
+            for (uint32_t s = 0; s < c.occupied; s++)
+                statuses[s * c.capacity / c.occupied] = 10;
+            writeTable(f, statuses);
+            f.reopen();
+            g_calls = 0;
+            g_failed.clear();
+            os_set_write_hook(failOneCall);
+            int32_t slot = recfile_allocate(&f.rf);
+            os_set_write_hook(nullptr);
+            if (g_failed.empty()) break; /* every call has failed once */
+
+            std::string what =
+                std::string(c.name) + ", failed " + g_failed + " #" + std::to_string(g_failAt);
+            ASSERT_NE(f.rf.base, nullptr) << what;
+            if (slot >= 0) recfile_set_status(&f.rf, (uint32_t)slot, 0);
+            f.reopen();
+            ASSERT_NE(f.rf.base, nullptr) << what;
+            EXPECT_EQ(f.rf.usedCount, c.occupied) << what;
+            /* The records still hold their own slot numbers in their order. */
+            std::vector<int32_t> values;
+            for (int32_t s = recfile_find_status(&f.rf, 10, 0); s != -1;) {
+                recfile_read_field(&f.rf, (uint32_t)s, 1);
+                values.push_back(f.rf.intValue);
+                int32_t t = recfile_next_used(&f.rf, s);
+                if (t == s) break;
+                s = t;
+            }
+            std::vector<int32_t> want;
+            for (uint32_t s = 0; s < c.capacity; s++)
+                if (statuses[s] == 10) want.push_back((int32_t)s);
+            EXPECT_EQ(values, want) << what;
+        }
+        EXPECT_GT(g_failAt, 1) << c.name << ": no write was made";
+    }
+}
+
+} // namespace
