@@ -21,7 +21,7 @@ TEST_F(EngineTest, ClicksRacingResortsLoseNoAnswer)
         std::snprintf(text, sizeof text, "w%05d", (i * 7919) % 100000);
         addWord(text);
     }
-    g_engine.randomBytes = os_random_bytes;
+    g_engine.randomBytes = quickRandomBytes;
     g_settings.level = 6;
     EngineWindow w = win.window();
     ASSERT_EQ(startWorker(&w, 10), 1);

@@ -38,6 +38,16 @@ int failingRandomBytes(uint8_t *)
     return 0;
 }
 
+int quickRandomBytes(uint8_t out[4])
+{
+    static uint32_t state = 2463534242u;
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    std::memcpy(out, &state, 4);
+    return 1;
+}
+
 uint32_t fakeTickMs()
 {
     return g_fakeTick;

@@ -28,6 +28,9 @@ void setDraws(const std::vector<uint32_t> &values);
 uint32_t drawsUsed(); /* calls made to the fake source since setDraws */
 int fakeRandomBytes(uint8_t out[4]);
 int failingRandomBytes(uint8_t out[4]);
+/* Quick pseudo-random bytes, for runs that need many varied draws (the
+** system's source is slow under Wine). Called under storeLock only. */
+int quickRandomBytes(uint8_t out[4]);
 extern uint32_t g_fakeTick;
 uint32_t fakeTickMs();
 
