@@ -2,7 +2,7 @@
 .PHONY: run test bench fuzz
 
 test:
-	bash tools/test.sh
+	@bash tools/test.sh
 
 # The program itself arrives with a later change.
 run:

@@ -39,7 +39,9 @@ fail_step()
 }
 
 # configure_build <dir> <cmake args...>: configures and builds quietly into
-# build/<dir>; the log is shown only when something went wrong.
+# build/<dir>, going on past failures so that whatever builds still gets
+# tested; the log is shown only when something went wrong. Fails only when
+# the configuration itself failed.
 configure_build()
 {
     local dir=$1
@@ -47,12 +49,16 @@ configure_build()
     local log=$logs/$dir.log
     local t0=$(date +%s)
     if ! cmake -S "$root" -B "build/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_CXX_FLAGS=-Werror "$@" >"$log" 2>&1 ||
-        ! cmake --build "build/$dir" -j"$jobs" >>"$log" 2>&1; then
-        grep -E 'error|Error|warning' "$log" | head -60
+        -DCMAKE_CXX_FLAGS=-Werror "$@" >"$log" 2>&1; then
+        tail -n 40 "$log"
+        fail_step "$dir configuration"
+        return 1
+    fi
+    if ! cmake --build "build/$dir" -j"$jobs" -- -k >>"$log" 2>&1; then
+        grep -E -A3 'error|warning' "$log" | head -60
         echo "(full log: $log)"
         fail_step "$dir build"
-        return 1
+        return 0
     fi
     echo "built build/$dir in $(($(date +%s) - t0)) s"
 }
@@ -64,8 +70,10 @@ run_ctest()
     local dir=$1
     shift
     local log=$logs/$dir-ctest.log
-    env "$@" ctest --test-dir "build/$dir" -j"$jobs" --output-on-failure --timeout 600 \
-        </dev/null >"$log" 2>&1
+    # Each test has its own time limit; this bounds a run that hangs in
+    # ctest itself or in many tests at once.
+    env "$@" timeout -k 10 "${CTEST_LIMIT:-1200}" ctest --test-dir "build/$dir" -j"$jobs" \
+        --output-on-failure --timeout 600 </dev/null >"$log" 2>&1
     local rc=$?
     local line
     line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
@@ -140,9 +148,11 @@ if wanted win; then
             # every test the wait for Wine's background processes, which
             # would otherwise hold ctest's output pipe open.
             wineserver -p
+            trap 'wineserver -k >/dev/null 2>&1' EXIT
             wine cmd /c exit </dev/null >/dev/null 2>&1
             run_ctest win
-            wineserver -k >/dev/null 2>&1 || true
+            wineserver -k >/dev/null 2>&1
+            trap - EXIT
         fi
     fi
 fi
