@@ -358,12 +358,26 @@ static bool answerWelcome(Program &p)
     return true;
 }
 
+static Shot settledShot(Program &p);
+
+/* Black ink in the word panel. */
+static bool wordDrawn(const Shot &s)
+{
+    for (int y = 20; y < 185 && y < s.h; y += 3)
+        for (int x = 10; x < 595 && x < s.w; x++)
+            if (s.at(x, y) == RGB(0, 0, 0)) return true;
+    return false;
+}
+
 static bool waitMain(Program &p)
 {
     bool ok = waitFor(
         [&] { return (p.main = findWindowOf(p.pid(), "LUMRDLG", nullptr, nullptr, true)); }, 10000);
     if (!check(ok, "main window appears")) return false;
-    return check(waitFor([&] { return painted(p.main); }, 10000), "main window painted");
+    if (!check(waitFor([&] { return painted(p.main); }, 10000), "main window painted"))
+        return false;
+    /* The worker's first choice may come after the first paint. */
+    return check(waitFor([&] { return wordDrawn(settledShot(p)); }, 10000), "first word shown");
 }
 
 /* Starts the program in dir, answering the welcome when it is a first start. */
@@ -410,10 +424,12 @@ static void command(Program &p, int cmd)
     SendMessageTimeoutA(p.main, WM_COMMAND, cmd, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 
-/* Captures the window once it has repainted after an invalidation: two
-** captures in a row that agree. */
+/* Captures the window after it has painted what it was last told to show:
+** the repaint is forced through synchronously, then two captures in a row
+** must agree. */
 static Shot settledShot(Program &p)
 {
+    RedrawWindow(p.main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     Shot last = capture(p.main);
     for (int i = 0; i < 50; i++) {
         Sleep(25);
@@ -1063,6 +1079,13 @@ static void postKey(HWND h, UINT vk)
 static HWND openMenu(Program &p, int x, int y)
 {
     SetCursorPos(x, y);
+    /* The warp reaches the display asynchronously; the program reads the
+    ** cursor when it opens the menu. */
+    waitFor([&] {
+        POINT at;
+        return GetCursorPos(&at) && at.x == x && at.y == y;
+    });
+    Sleep(50);
     PostMessageA(p.main, WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
     HWND m = nullptr;
     waitFor([&] { return (m = findMenu(p)) != nullptr; });
