@@ -10,7 +10,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
     wine64 wine xvfb fonts-wine
-    xdotool imagemagick x11-apps
+    xdotool imagemagick x11-apps nsis zip unzip
     bc clang-format-14
 )
 
