@@ -223,16 +223,21 @@ int32_t recfile_finalise_layout(RecordFile *rf)
     return 1;
 }
 
+/* Writes bytes zero bytes at the file's position in large blocks. */
+static int writeZeros(OsFile f, uint64_t bytes)
+{
+    while (bytes) {
+        size_t block = bytes < CHUNK ? (size_t)bytes : (size_t)CHUNK;
+        if (!os_file_write(f, g_zeros, block)) return 0;
+        bytes -= block;
+    }
+    return 1;
+}
+
 int32_t recfile_write_zero_slots(RecordFile *rf, uint32_t n)
 {
     if (!rf->plainMode) return 0;
-    uint64_t left = (uint64_t)n * rf->recordSize;
-    while (left) {
-        size_t part = left < CHUNK ? (size_t)left : (size_t)CHUNK;
-        if (!os_file_write(rf->fileHandle, g_zeros, part)) return 0;
-        left -= part;
-    }
-    return 1;
+    return writeZeros(rf->fileHandle, (uint64_t)n * rf->recordSize);
 }
 
 /* Maps the open file and checks it. Returns 1, or 0 with the view released. */
@@ -494,14 +499,11 @@ static int growTable(RecordFile *rf, uint32_t n)
 {
     uint32_t oldCapacity = rf->capacity;
     unmapForWriting(rf);
-    int64_t end = os_file_seek(rf->fileHandle, 0, 2);
-    uint64_t need = rf->firstSlotOffset + (uint64_t)(oldCapacity + n) * rf->recordSize;
-    /* Only a file that really holds the new slots gets the new capacity. */
-    rf->plainMode = 1;
-    if (end >= 0 && recfile_write_zero_slots(rf, n) &&
-        (uint64_t)end + (uint64_t)n * rf->recordSize >= need)
+    /* Append after whatever the file holds, and raise the capacity only once
+    ** every new slot is there. */
+    if (os_file_seek(rf->fileHandle, 0, 2) >= 0 &&
+        writeZeros(rf->fileHandle, (uint64_t)n * rf->recordSize))
         writeCapacity(rf, oldCapacity + n);
-    rf->plainMode = 0;
     return remap(rf, oldCapacity, 0, 0);
 }
 

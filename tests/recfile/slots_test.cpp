@@ -287,3 +287,27 @@ TEST(RecfileSlots, FailedRestructuringKeepsEveryRecord)
 }
 
 } // namespace
+
+namespace
+{
+
+/* The policy leaves the file open for writing, as the allocation after it
+** needs, even when the handle was opened read only. */
+TEST(RecfileSlots, PolicyOnAReadOnlyHandleReopensItForWriting)
+{
+    OpenFile f({2});
+    f.fill({10});
+    f.setInt(0, 1, 31);
+    recfile_close(&f.rf);
+    ASSERT_NE(recfile_open(&f.rf), nullptr);
+    f.rf.keepCapacity = 1;
+    EXPECT_EQ(recfile_apply_capacity_policy(&f.rf), 1);
+    EXPECT_EQ(f.rf.capacity, 20u);
+    EXPECT_EQ(f.rf.writeAccess, 1);
+    EXPECT_EQ(f.rf.keepCapacity, 0);
+    EXPECT_EQ(recfile_allocate(&f.rf), 1);
+    EXPECT_EQ(recfile_read_field(&f.rf, 0, 1), 2);
+    EXPECT_EQ(f.rf.intValue, 31);
+}
+
+} // namespace
