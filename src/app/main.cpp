@@ -77,7 +77,7 @@ static int loadData()
 {
     if (!loadSettings(g_app.dataDir, g_app.installDir)) greetFirstStart();
     if (!openWordStore(g_app.dataDir)) return 0;
-    if (seedWordStore(g_app.installDir) < 10) {
+    if (seedWordStore(g_app.installDir) < SEED_MINIMUM) {
         MessageBoxA(nullptr, "Cannot find dImport.txt", "Lumora.exe", MB_OK);
         return 0;
     }

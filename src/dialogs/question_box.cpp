@@ -42,8 +42,9 @@ static void closeWith(HWND dlg, int32_t answer)
     EndDialog(dlg, 0);
 }
 
-/* Also reached when the owner is destroyed under an open box: that counts as
-** the second, cautious answer rather than leaving an older answer standing. */
+/* Runs last, after the controls that use the fonts are gone. Also reached
+** when the owner is destroyed under an open box: that counts as the second,
+** cautious answer rather than leaving an older answer standing. */
 static void onDestroy()
 {
     if (!s_answered) g_question.result = ANSWER_SECOND;
@@ -59,7 +60,7 @@ static INT_PTR CALLBACK questionBoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
 {
     switch (msg) {
     case WM_INITDIALOG: onInit(dlg); return TRUE;
-    case WM_DESTROY: onDestroy(); return TRUE;
+    case WM_NCDESTROY: onDestroy(); return FALSE;
     case WM_COMMAND:
         if (LOWORD(wp) == IDC_QUESTION_FIRST)
             closeWith(dlg, ANSWER_FIRST);
