@@ -55,16 +55,12 @@ uint32_t candidateCount(int32_t level)
     return (uint32_t)level < 7 ? counts[level] : 5;
 }
 
-/* The slot of the n-th used word (n from 1). Between edits the used slots are
-** 0 .. usedCount - 1 and the n-th is slot n - 1; the handle's counters tell
-** when that holds without a walk. After deletions with no sort since, the
-** walk finds the word instead. */
-static int32_t slotOfDraw(RecordFile *rf, uint32_t n)
+/* The slot of the n-th used word (n from 1). Between edits the used slots
+** are 0 .. usedCount - 1 (compact) and the n-th is slot n - 1; after
+** deletions with no sort since, the walk finds it instead. */
+static int32_t slotOfDraw(RecordFile *rf, uint32_t n, bool compact)
 {
-    if (rf->firstFreeHint >= rf->usedCount && rf->occupiedCount == rf->usedCount &&
-        recfile_get_status(rf, n - 1) == SLOT_USED)
-        return (int32_t)(n - 1);
-    return recfile_nth_used(rf, n);
+    return compact ? (int32_t)(n - 1) : recfile_nth_used(rf, n);
 }
 
 void selectNextWord()
@@ -75,14 +71,21 @@ void selectNextWord()
     int32_t level = g_settings.level;
     uint32_t k = candidateCount(level);
     uint32_t count = rf->base ? rf->usedCount : 0;
-    int32_t best = -1;
-    uint32_t bestScore = 0;
+    int32_t candidates[10];
+    uint32_t found = 0;
 
     if (count == 0) return;
+    /* The handle's counters tell without a walk when no slot below usedCount
+    ** is free and every occupied slot is used: then the table is compact. */
+    bool compact = rf->firstFreeHint >= count && rf->occupiedCount == count;
+
+    /* All draws first, then the reads: the candidates' slots lie anywhere in
+    ** a large store, and reading them together lets their cache misses
+    ** overlap instead of each waiting behind the next draw. */
     for (uint32_t pass = 0; pass < k; pass++) {
         int32_t s = -1;
         for (int draw = 0; draw < DRAWS_PER_PASS && s == -1; draw++) {
-            int32_t d = slotOfDraw(rf, randomInRange(count));
+            int32_t d = slotOfDraw(rf, randomInRange(count), compact);
             if (d != g_engine.currentWord) s = d;
         }
         if (s == -1) {
@@ -91,6 +94,15 @@ void selectNextWord()
             randomInRange(count);
             continue;
         }
+        candidates[found++] = s;
+    }
+
+    int32_t best = -1;
+    uint32_t bestScore = 0;
+    for (uint32_t i = 0; i < found; i++) {
+        int32_t s = candidates[i];
+        /* Only an odd status inside a compact-looking table gets here. */
+        if (recfile_get_status(rf, (uint32_t)s) != SLOT_USED) continue;
         uint32_t a = 0, c = 0;
         if (recfile_read_field(rf, (uint32_t)s, attemptsColumn(u)) >= 0) a = (uint32_t)rf->intValue;
         if (a != 0 && recfile_read_field(rf, (uint32_t)s, correctColumn(u)) >= 0)
