@@ -114,3 +114,17 @@ TEST_F(EngineTest, LogLimitStopsLinesNotCounting)
     EXPECT_EQ(field(0, correctColumn(0)), 2u);
     EXPECT_EQ(g_engine.stats.sessionAnswers, 3u);
 }
+
+/* A log buffer that could not be allocated at start-up: answers still count. */
+TEST_F(EngineTest, AnswersCountWithoutALogBuffer)
+{
+    addWord("word");
+    showWord(0);
+    char *buffer = g_engine.log.text;
+    g_engine.log.text = nullptr;
+    recordAnswer(1);
+    g_engine.log.text = buffer;
+    EXPECT_EQ(field(0, attemptsColumn(0)), 1u);
+    EXPECT_EQ(g_engine.stats.sessionCorrect, 1u);
+    EXPECT_EQ(g_engine.log.length, 0u);
+}
