@@ -1,0 +1,248 @@
+/* release_driver.cpp -- works an installed or unzipped Lumora.exe where it
+** lies, for the release test (tests/e2e/release_test.sh):
+**
+**     release_driver.exe session <Lumora.exe> <data folder>|appdata [<blocked command>]
+**     release_driver.exe exec <command line>
+**
+** session starts the program in its own folder, as the Start-menu shortcut
+** does, answers the first-start welcome, clicks "Correct" and checks that the
+** answer reached the word store in the data folder ("appdata" stands for the
+** user's AppData\Tarnwick\Lumora). While the program runs it can run a
+** command that must refuse to act on a running program: exit code 2. Then it
+** closes the program and checks where the data files were written. The last
+** line is "N passed, M failed".
+**
+** exec runs a command line exactly as given (a silent uninstaller's "_?="
+** must stay unquoted), waits for it and exits with its exit code. */
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "resources/resource.h"
+
+static int g_pass, g_fail;
+
+static bool check(bool ok, const char *what, const char *fmt = "", ...)
+{
+    char extra[512] = "";
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(extra, sizeof extra, fmt, ap);
+    va_end(ap);
+    printf("  %s: %s %s\n", ok ? "PASS" : "FAIL", what, extra);
+    (ok ? g_pass : g_fail)++;
+    return ok;
+}
+
+template <class Pred> static bool waitFor(Pred pred, DWORD timeoutMs = 10000)
+{
+    DWORD start = GetTickCount();
+    while (!pred()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(15);
+    }
+    return true;
+}
+
+static std::vector<uint8_t> readBytes(const std::string &path)
+{
+    std::vector<uint8_t> out;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return out;
+    DWORD size = GetFileSize(f, nullptr), got = 0;
+    out.resize(size);
+    if (size && !ReadFile(f, out.data(), size, &got, nullptr)) got = 0;
+    out.resize(got);
+    CloseHandle(f);
+    return out;
+}
+
+static bool exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+static uint32_t word32(const std::vector<uint8_t> &b, size_t off)
+{
+    if (off + 4 > b.size()) return 0;
+    return b[off] | b[off + 1] << 8 | b[off + 2] << 16 | (uint32_t)b[off + 3] << 24;
+}
+
+/* The first learner's answers over all words of a word store: attempts and
+** correct. The store has 14 columns and slots of 416 bytes; a used slot
+** starts with 10, the word fills 64 bytes and the counters follow it. */
+struct Totals {
+    uint32_t words = 0, attempts = 0, correct = 0;
+};
+
+static Totals storeTotals(const std::string &dir)
+{
+    enum { CAPACITY = 1360, FIRST_SLOT = 1444 + 8 * 14, SLOT_SIZE = 416, COUNTERS = 68 };
+    std::vector<uint8_t> b = readBytes(dir + "LUDB.lbf");
+    Totals t;
+    for (uint32_t s = 0; s < word32(b, CAPACITY); s++) {
+        size_t slot = FIRST_SLOT + (size_t)s * SLOT_SIZE;
+        if (word32(b, slot) != 10) continue;
+        t.words++;
+        t.attempts += word32(b, slot + COUNTERS + 4);
+        t.correct += word32(b, slot + COUNTERS + 8);
+    }
+    return t;
+}
+
+static std::string classOf(HWND h)
+{
+    char b[256] = "";
+    GetClassNameA(h, b, sizeof b);
+    return b;
+}
+
+static std::string textOf(HWND h)
+{
+    char b[512] = "";
+    SendMessageTimeoutA(h, WM_GETTEXT, sizeof b, (LPARAM)b, SMTO_ABORTIFHUNG, 2000, nullptr);
+    return b;
+}
+
+/* A visible top-level window of the process with that class. */
+static HWND windowOf(DWORD pid, const char *cls)
+{
+    struct Find {
+        DWORD pid;
+        const char *cls;
+        HWND hit;
+    } f = {pid, cls, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            Find *f = (Find *)l;
+            DWORD p = 0;
+            GetWindowThreadProcessId(h, &p);
+            if (p != f->pid || !IsWindowVisible(h) || classOf(h) != f->cls) return TRUE;
+            f->hit = h;
+            return FALSE;
+        },
+        (LPARAM)&f);
+    return f.hit;
+}
+
+/* Runs a command line, waiting at most a minute; -1 when it did not start
+** or end. */
+static long runCommand(const std::string &cmdLine)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = cmdLine;
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -1;
+    DWORD code = (DWORD)-1;
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 9);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return (long)code;
+}
+
+/* What a first run leaves: the settings file had no earlier copy to back up. */
+static const char *dataFiles[] = {"dLumora.dat", "LUDB.lbf", "LUDB.lbf Bak"};
+
+static void session(const std::string &exe, std::string data, const char *blocked)
+{
+    std::string dir = exe.substr(0, exe.find_last_of('\\') + 1);
+    if (data == "appdata") {
+        char appdata[MAX_PATH] = "";
+        SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appdata);
+        data = std::string(appdata) + "\\Tarnwick\\Lumora";
+    }
+    if (data.back() != '\\') data += '\\';
+    printf("session: %s, data in %s\n", exe.c_str(), data.c_str());
+
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = "\"" + exe + "\"";
+    if (!check(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                              dir.c_str(), &si, &pi),
+               "program starts"))
+        return;
+    DWORD pid = pi.dwProcessId;
+    auto ended = [&](DWORD ms) { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; };
+
+    HWND welcome = nullptr, main = nullptr;
+    waitFor([&] { return (welcome = windowOf(pid, "#32770")) != nullptr || ended(0); });
+    if (check(welcome != nullptr, "first start greets with the welcome question"))
+        PostMessageA(GetDlgItem(welcome, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+    /* The worker seeds and chooses the first word after the window shows. */
+    bool up = check(waitFor([&] { return (main = windowOf(pid, "LUMRDLG")) != nullptr; }),
+                    "main window appears") &&
+              check(waitFor([&] { return storeTotals(data).words >= 10; }),
+                    "word store seeded in the data folder", "%u words", storeTotals(data).words);
+    if (up) {
+        check(textOf(main) == "Lumora 1.1", "title", "'%s'", textOf(main).c_str());
+        /* A click before the worker's first choice finds no word and counts
+        ** nothing; the click is handled before SendMessage returns, so a
+        ** click that counted is never repeated. */
+        Totals t;
+        for (int i = 0; i < 50 && t.attempts == 0; i++) {
+            SendMessageTimeoutA(main, WM_LBUTTONUP, 0, MAKELPARAM(80, 285), SMTO_ABORTIFHUNG, 5000,
+                                nullptr);
+            t = storeTotals(data);
+            if (t.attempts == 0) Sleep(100);
+        }
+        check(t.attempts == 1 && t.correct == 1, "a click on \"Correct\" counts one right answer",
+              "attempts %u, correct %u", t.attempts, t.correct);
+        if (blocked) {
+            long rc = runCommand(blocked);
+            check(rc == 2 && exists(exe) && !ended(0),
+                  "a silent uninstall refuses while the program runs", "exit code %ld", rc);
+        }
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        check(ended(15000), "program ends after its close request");
+    }
+    if (!ended(0)) {
+        TerminateProcess(pi.hProcess, 9);
+        ended(5000);
+    }
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    if (!up) return;
+
+    std::string missing, beside;
+    for (const char *f : dataFiles) {
+        if (!exists(data + f)) missing += std::string(" ") + f;
+        if (exists(dir + f)) beside += std::string(" ") + f;
+    }
+    check(missing.empty(), "settings, word store and its backup in the data folder", "missing:%s",
+          missing.c_str());
+    if (_stricmp(data.c_str(), dir.c_str()) != 0)
+        check(beside.empty(), "no data file beside the program", "found:%s", beside.c_str());
+    std::vector<uint8_t> set = readBytes(data + "dLumora.dat");
+    check(set.size() == 1008 && memcmp(set.data(), "WORD1100", 8) == 0, "settings saved at exit",
+          "%zu bytes", set.size());
+    Totals t = storeTotals(data);
+    check(t.attempts == 1 && t.correct == 1, "the answer is kept after exit");
+}
+
+int main(int argc, char **argv)
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc >= 3 && !strcmp(argv[1], "exec")) return (int)runCommand(argv[2]);
+    if (argc < 4 || strcmp(argv[1], "session")) {
+        printf("usage: release_driver session <Lumora.exe> <data folder>|appdata [<blocked>]\n"
+               "       release_driver exec <command line>\n");
+        return 2;
+    }
+    session(argv[2], argv[3], argc > 4 ? argv[4] : nullptr);
+    printf("%d passed, %d failed\n", g_pass, g_fail);
+    return g_fail ? 1 : 0;
+}
