@@ -1,5 +1,5 @@
 # The two commands: make run, make test. Everything else lives in tools/.
-.PHONY: run test bench fuzz
+.PHONY: run test bench fuzz release
 
 test:
 	@bash tools/test.sh
@@ -15,3 +15,7 @@ bench:
 # A longer fuzz run: ten minutes for each target.
 fuzz:
 	FUZZ_SECONDS=600 bash tools/test.sh fuzz
+
+# The installer and the portable zip, with their SHA-256 list, in build/release/.
+release:
+	@bash tools/release.sh
