@@ -10,8 +10,8 @@
 #     tools/release.sh [--build-dir DIR] [--out DIR]
 # With --build-dir (as the release test calls it) the program is taken from
 # DIR/lumora as it was built there. The version is the one in the program's
-# version record. File times inside both artefacts are the last commit's, so
-# a rebuild of the same tree gives the same zip.
+# version record. Every time stamp inside both artefacts is the last
+# commit's, so the same tree and build give byte-identical files.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -56,9 +56,10 @@ trap 'rm -rf "$stage"' EXIT
 
 mkdir "$stage/Lumora"
 cp "$files/Lumora.exe" "$files/dImport.txt" "$files/ReadMe.htm" "$stage/Lumora/"
-# Debug information is of no use to a learner and triples the download.
-x86_64-w64-mingw32-strip "$stage/Lumora/Lumora.exe"
 stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)
+# Debug information is of no use to a learner and triples the download.
+# strip stamps the PE header with the time it runs unless told otherwise.
+SOURCE_DATE_EPOCH=$stamp x86_64-w64-mingw32-strip "$stage/Lumora/Lumora.exe"
 touch -d "@$stamp" "$stage/Lumora" "$stage/Lumora"/*
 
 rm -f "$out/$setup" "$out/$portable" "$out/SHA256SUMS"
