@@ -1,7 +1,10 @@
 /* commands.cpp -- the right-click menu and every command of the main window. */
 #include "app/app.h"
 
+#include "dialogs/about.h"
+#include "dialogs/options.h"
 #include "dialogs/question_box.h"
+#include "dialogs/word_details.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
@@ -93,6 +96,7 @@ static void cmdChooseUser(int slot)
 static void cmdOpenDetails()
 {
     if (!beginDetailsDialog()) return;
+    runWordDetails(g_app.mainWindow);
     endDetailsDialog();
 }
 
@@ -110,6 +114,9 @@ void dispatchCommand(HWND hwnd, WPARAM wp, LPARAM lp)
     }
     switch (cmd) {
     case CMD_HELP: openReadMe(); break;
+    case CMD_OPTIONS: runOptionsDialog(hwnd); break;
+    case CMD_ABOUT: runAboutDialog(hwnd); break;
+    case CMD_REPORT: runResultsReport(); break;
     case CMD_EXIT: cmdExit(hwnd); break;
     case CMD_DESTROY: DestroyWindow(hwnd); break;
     case CMD_TRANSPARENT: cmdTransparent(hwnd); break;

@@ -20,6 +20,36 @@
 #define IDC_QUESTION_FIRST 1
 #define IDC_QUESTION_SECOND 2
 
+/* Options dialog controls. */
+#define IDC_OPT_HELP 5
+#define IDC_OPT_CONFIRM 702
+#define IDC_OPT_LEVEL 1030
+#define IDC_OPT_IMPORT 1031
+#define IDC_OPT_NAME_FIRST 1038 /* 1038 .. 1042: the five learners' names */
+#define IDC_OPT_PERCENT 1043
+#define IDC_OPT_UPDOWN 1044
+
+/* Word Details controls; the Results Report shows its text in IDC_WD_NOTES. */
+#define IDC_WD_NEXT 1015
+#define IDC_WD_PREV 1016
+#define IDC_WD_NOTES 1025
+#define IDC_WD_COUNT 1030
+#define IDC_WD_NAME_FIRST 1038 /* 1038 .. 1042: row labels, the learners' names */
+#define IDC_WD_WORD 1047
+#define IDC_WD_DELETE 1050
+#define IDC_WD_COPY 1051
+#define IDC_WD_NEW 1052
+#define IDC_WD_GRID_FIRST 1060 /* 1060 + 3u: total, + 1: correct, + 2: per cent */
+
+/* About dialog controls. */
+#define IDC_ABOUT_PAGE_BUTTON 3
+#define IDC_ABOUT_MAIL 850
+#define IDC_ABOUT_SITE 851
+#define IDC_ABOUT_MAIL_BUTTON 1000
+#define IDC_ABOUT_SITE_BUTTON 1002
+#define IDC_ABOUT_PAGES 1003
+#define IDC_ABOUT_PAGE_TEXT 1015
+
 /* Commands reaching the main window as WM_COMMAND. */
 #define CMD_HELP 2000
 #define CMD_OPTIONS 2001

@@ -1,0 +1,39 @@
+/* tooltip.cpp -- tooltips for dialog controls. */
+#include "dialogs/tooltip.h"
+
+#include <commctrl.h>
+
+#include "app/app.h"
+
+void addTooltip(HWND dlg, int id, const char *text)
+{
+    HWND control = GetDlgItem(dlg, id);
+    if (!control || !g_app.tooltip) return;
+    /* The first layout of the record, without the fields that later versions
+    ** of the control added; every version accepts it. */
+    TOOLINFOA ti = {};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = control;
+    ti.uId = (UINT_PTR)control;
+    ti.hinst = g_app.instance;
+    ti.lpszText = (LPSTR)text;
+    /* A control given its tooltip again keeps one tool, not two. */
+    SendMessageA(g_app.tooltip, TTM_DELTOOLA, 0, (LPARAM)&ti);
+    SendMessageA(g_app.tooltip, TTM_ADDTOOLA, 0, (LPARAM)&ti);
+}
+
+static BOOL CALLBACK removeOne(HWND control, LPARAM)
+{
+    TOOLINFOA ti = {};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.hwnd = control;
+    ti.uId = (UINT_PTR)control;
+    SendMessageA(g_app.tooltip, TTM_DELTOOLA, 0, (LPARAM)&ti);
+    return TRUE;
+}
+
+void removeTooltips(HWND dlg)
+{
+    if (g_app.tooltip) EnumChildWindows(dlg, removeOne, 0);
+}
