@@ -48,7 +48,9 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\Lumora.exe"
+; No "Run Lumora" on the last page: the installer runs elevated, and where a
+; teacher's administrator account installs for a pupil's, the program would
+; start as that account and keep its data in the wrong profile.
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\ReadMe.htm"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 
