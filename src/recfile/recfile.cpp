@@ -219,8 +219,7 @@ int32_t recfile_finalise_layout(RecordFile *rf)
     rf->recordSize = size;
     if (os_file_seek(rf->fileHandle, RECFILE_TABLE_OFFSET, 0) < 0) return 0;
     if (!os_file_write(rf->fileHandle, table.data(), table.size())) return 0;
-    recfile_write_zero_slots(rf, NEW_SLOTS);
-    return 1;
+    return recfile_write_zero_slots(rf, NEW_SLOTS);
 }
 
 /* Writes bytes zero bytes at the file's position in large blocks. */

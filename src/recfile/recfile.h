@@ -100,7 +100,8 @@ int32_t recfile_create(RecordFile *rf);
 int32_t recfile_define_column(RecordFile *rf, uint32_t k, FieldType code);
 
 /* Computes the column offsets and the record size, writes them and 15 zero
-** slots (plain mode). Returns 1; 0 when not open in plain mode. */
+** slots (plain mode). Returns 1; 0 when not open in plain mode or a write
+** failed (the file is then too short to open). */
 int32_t recfile_finalise_layout(RecordFile *rf);
 
 /* Opens fileName mapped, read-write when writeAccess is set. Closes the handle

@@ -40,9 +40,10 @@ std::vector<uint8_t> expectedNewFile(const std::vector<FieldType> &codes, const 
     return b;
 }
 
+const uint32_t kWordSizes[] = {64, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 300};
+
 TEST(RecfileFormat, NewFilesAreByteExact)
 {
-    static const uint32_t wordSizes[] = {64, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 300};
     static const uint32_t oneSize[] = {4};
     static const uint32_t mixedSizes[] = {1, 2, 8, 16, 64, 4, 16, 64, 300, 1000, 5000, 64};
     struct Case {
@@ -51,7 +52,7 @@ TEST(RecfileFormat, NewFilesAreByteExact)
         size_t length;
         uint32_t first, record;
     } cases[] = {
-        {kWordSchema, wordSizes, 7796, 1556, 416},
+        {kWordSchema, kWordSizes, 7796, 1556, 416},
         {{2}, oneSize, 6444, 1452, 8},
         {{0, 1, 3, 4, 9, 10, 11, 12, 13, 14, 15, 200}, mixedSizes, 1540 + 15 * 6543, 1540, 6543},
     };
@@ -272,6 +273,46 @@ TEST(RecfileFormat, TitleAndHeaderValue)
     EXPECT_EQ(recfile_get_title(&f.rf), 0);
     EXPECT_EQ(recfile_set_header_value(&f.rf, 1), 0);
     f.reopen();
+}
+
+} // namespace
+
+namespace
+{
+
+int g_writeFailAt; /* the write that fails, counting from 1 */
+int g_writes;      /* writes seen since the hook was set */
+
+int failOneWrite(const char *)
+{
+    return ++g_writes != g_writeFailAt;
+}
+
+/* Each write of a creation fails in turn: the step that made it reports
+** the failure, and no failure leaves a file that opens as a full table. */
+TEST(RecfileFormat, FailedCreationIsReported)
+{
+    for (g_writeFailAt = 1;; g_writeFailAt++) {
+        TempDir dir;
+        auto rf = newHandle();
+        std::string path = dir.file("new.lbf");
+        g_writes = 0;
+        os_set_write_hook(failOneWrite);
+        int ok = createFile(*rf, path, kWordSchema);
+        os_set_write_hook(nullptr);
+        if (g_writes < g_writeFailAt) {
+            EXPECT_EQ(ok, 1);
+            break;
+        }
+        EXPECT_EQ(ok, 0) << "write #" << g_writeFailAt;
+        rf->writeAccess = 1;
+        if (recfile_open(rf.get())) {
+            /* only a lost column entry leaves a file that opens */
+            EXPECT_NE(readFileBytes(path), expectedNewFile(kWordSchema, kWordSizes));
+            recfile_close(rf.get());
+        }
+    }
+    EXPECT_GT(g_writeFailAt, 14) << "create, 14 columns, finalise";
 }
 
 } // namespace
