@@ -34,6 +34,15 @@ driver=$build/e2e/release_driver.exe
 e2e_driver=$build/e2e/e2e_driver.exe
 [ -f "$driver" ] && [ -f "$e2e_driver" ] || { echo "release test: drivers missing in $build" >&2; exit 1; }
 
+# The whole run stays within 80 s: every Wine command gets what is left.
+deadline=$((SECONDS + 80))
+bounded()
+{
+    local left=$((deadline - SECONDS))
+    [ $left -lt 1 ] && left=1
+    timeout "$left" "$@"
+}
+
 pass=0
 fail=0
 check()
@@ -52,7 +61,7 @@ check()
 drive()
 {
     local log=$work/drive.log counts
-    timeout 60 wine "$@" </dev/null >"$log" 2>&1
+    bounded wine "$@" </dev/null >"$log" 2>&1
     cat "$log"
     counts=$(tr -d '\r' <"$log" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' | tail -1)
     if [ -n "$counts" ]; then
@@ -92,7 +101,7 @@ wine_clone || { echo "release test: no Wine prefix" >&2; fail=1; exit 1; }
 xvfb_start || { fail=1; exit 1; }
 # One wineserver for the whole run, its output detached from ours.
 wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1
+bounded wine cmd /c exit </dev/null >/dev/null 2>&1
 
 echo "silent install"
 c=$WINEPREFIX/drive_c
@@ -100,7 +109,7 @@ inst=$c/Program\ Files/Tarnwick/Lumora
 winst='C:\Program Files\Tarnwick\Lumora'
 shortcut=$c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Lumora.lnk
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumora'
-timeout 60 wine "$setup" /S </dev/null >"$work/setup.log" 2>&1
+bounded wine "$setup" /S </dev/null >"$work/setup.log" 2>&1
 check "installer exits with 0" test $? -eq 0
 installed=$(cd "$inst" 2>/dev/null && ls | sort | tr '\n' ' ')
 check "Program Files\\Tarnwick\\Lumora holds the program, its companions, DefSet.txt and the uninstaller" \
@@ -110,7 +119,7 @@ check "the installed program is the portable zip's" \
     cmp -s "$inst/Lumora.exe" "$work/Portable copy/Lumora/Lumora.exe"
 check "Start-menu shortcut to the installed program" \
     grep -aq 'Tarnwick\\Lumora\\Lumora.exe' "$shortcut"
-entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
+entry=$(bounded wine reg query "$key" 2>/dev/null | tr -d '\r')
 has_value() { grep -Eq "^ +$1 +REG_SZ +$2\$" <<<"$entry"; }
 check "Add/Remove Programs: name, version $version, publisher" \
     eval 'has_value DisplayName Lumora && has_value DisplayVersion "${version//./\\.}" && has_value Publisher Tarnwick'
@@ -135,15 +144,15 @@ echo "silent uninstall, as Add/Remove Programs runs it"
 # last step, the removal of the entry.
 quiet=$(sed -n 's/^ *QuietUninstallString *REG_SZ *//p' <<<"$entry")
 check "Add/Remove Programs: quiet uninstall command" test -n "$quiet"
-timeout 60 wine "$driver" exec "$quiet" </dev/null >"$work/uninstall.log" 2>&1
+bounded wine "$driver" exec "$quiet" </dev/null >"$work/uninstall.log" 2>&1
 check "uninstaller exits with 0" test $? -eq 0
-for i in $(seq 1 60); do
-    wine reg query "$key" >/dev/null 2>&1 || break
+while [ $SECONDS -lt $deadline ]; do
+    bounded wine reg query "$key" >/dev/null 2>&1 || break
     sleep 0.5
 done
 check "program files and folders gone" test ! -e "$inst" -a ! -e "$c/Program Files/Tarnwick"
 check "Start-menu shortcut gone" test ! -e "$shortcut"
-check "Add/Remove Programs entry gone" eval '! wine reg query "$key" >/dev/null 2>&1'
+check "Add/Remove Programs entry gone" eval '! bounded wine reg query "$key" >/dev/null 2>&1'
 check "the learners' data is untouched" test -n "$before" -a "$(sums)" = "$before"
 
 echo "the portable program"
