@@ -50,11 +50,14 @@ static void onInit(HWND dlg)
 ** user's documents folder; returns non-zero with the chosen path in path. */
 static int chooseImportFile(HWND dlg, char path[PATH_SIZE])
 {
-    /* The dialog takes a folder in its file name as the folder to open on. */
+    /* The dialog opens on the folder part of the name it is given; the
+    ** closing backslash makes the whole of it that folder, with no name. */
     path[0] = 0;
     char documents[MAX_PATH + 1] = "";
-    if (SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE))
+    if (SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE)) {
         text_copy(path, PATH_SIZE, documents);
+        text_append(path, PATH_SIZE, "\\");
+    }
 
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;

@@ -20,14 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "resources/resource.h"
 
 static int g_pass, g_fail;
-static std::string g_exe;    /* Lumora.exe as given */
-static std::string g_exeDir; /* its folder, with the companions */
-static std::string g_work;   /* the folder that receives one folder a test */
+std::string g_exe;    /* Lumora.exe as given */
+std::string g_exeDir; /* its folder, with the companions */
+std::string g_work;   /* the folder that receives one folder a test */
 
-static void logLine(const char *fmt, ...)
+void logLine(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -37,7 +38,7 @@ static void logLine(const char *fmt, ...)
     fflush(stdout);
 }
 
-static bool check(bool ok, const char *what, const char *fmt = "", ...)
+bool check(bool ok, const char *what, const char *fmt, ...)
 {
     char extra[512] = "";
     va_list ap;
@@ -49,7 +50,7 @@ static bool check(bool ok, const char *what, const char *fmt = "", ...)
     return ok;
 }
 
-static bool waitFor(const std::function<bool()> &pred, DWORD timeoutMs = 5000)
+bool waitFor(const std::function<bool()> &pred, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();
     for (;;) {
@@ -61,7 +62,7 @@ static bool waitFor(const std::function<bool()> &pred, DWORD timeoutMs = 5000)
 
 /* -- files ----------------------------------------------------------------- */
 
-static std::vector<uint8_t> readBytes(const std::string &path)
+std::vector<uint8_t> readBytes(const std::string &path)
 {
     std::vector<uint8_t> out;
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ,
@@ -76,7 +77,7 @@ static std::vector<uint8_t> readBytes(const std::string &path)
     return out;
 }
 
-static void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes)
 {
     HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD put = 0;
@@ -86,58 +87,23 @@ static void writeBytes(const std::string &path, const std::vector<uint8_t> &byte
     }
 }
 
-static bool exists(const std::string &path)
+bool exists(const std::string &path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-static uint32_t word32(const std::vector<uint8_t> &b, size_t off)
+uint32_t word32(const std::vector<uint8_t> &b, size_t off)
 {
     if (off + 4 > b.size()) return 0xFFFFFFFF;
     return b[off] | b[off + 1] << 8 | b[off + 2] << 16 | (uint32_t)b[off + 3] << 24;
 }
 
-/* The word store as the driver sees it: 14 columns, slots of 416 bytes. */
-enum { FIRST_SLOT = 1444 + 8 * 14, SLOT_SIZE = 416 };
-
-struct StoreView {
-    std::vector<uint8_t> bytes;
-    uint32_t capacity() const { return word32(bytes, 1360); }
-    bool used(uint32_t s) const { return word32(bytes, FIRST_SLOT + s * SLOT_SIZE) == 10; }
-    std::string word(uint32_t s) const
-    {
-        size_t off = FIRST_SLOT + s * SLOT_SIZE + 4;
-        if (off + 64 > bytes.size()) return "";
-        return std::string((const char *)&bytes[off], strnlen((const char *)&bytes[off], 64));
-    }
-    /* Integer column k (2..13) of slot s. */
-    uint32_t column(uint32_t s, uint32_t k) const
-    {
-        return word32(bytes, FIRST_SLOT + s * SLOT_SIZE + 68 + (k - 2) * 4);
-    }
-    uint32_t usedCount() const
-    {
-        uint32_t n = 0;
-        for (uint32_t s = 0; s < capacity(); s++)
-            n += used(s);
-        return n;
-    }
-};
-
-static StoreView readStore(const std::string &dir)
+StoreView readStore(const std::string &dir)
 {
     return StoreView{readBytes(dir + "LUDB.lbf")};
 }
 
-/* One slot's change between two views of a learner's two columns. */
-struct Change {
-    int slots = 0;    /* slots whose columns changed */
-    int attempts = 0; /* total change of the attempts column */
-    int correct = 0;  /* total change of the correct column */
-    std::string word; /* the changed slot's word, when one changed */
-};
-
-static Change diffStore(const StoreView &a, const StoreView &b, uint32_t user)
+Change diffStore(const StoreView &a, const StoreView &b, uint32_t user)
 {
     Change c;
     uint32_t n = a.capacity() < b.capacity() ? a.capacity() : b.capacity();
@@ -154,27 +120,16 @@ static Change diffStore(const StoreView &a, const StoreView &b, uint32_t user)
     return c;
 }
 
-/* Settings file fields: the header, then the record. */
-enum {
-    SET_CONFIRM = 8,
-    SET_ON_TOP = 12,
-    SET_TRANSPARENT = 16,
-    SET_ALPHA = 20,
-    SET_LEVEL = 28,
-    SET_USER = 32,
-    SET_SHOW = 64, /* the saved placement's show state */
-};
-
 /* -- windows --------------------------------------------------------------- */
 
-static std::string classOf(HWND h)
+std::string classOf(HWND h)
 {
     char b[256] = "";
     GetClassNameA(h, b, sizeof b);
     return b;
 }
 
-static std::string textOf(HWND h)
+std::string textOf(HWND h)
 {
     char b[1024] = "";
     SendMessageTimeoutA(h, WM_GETTEXT, sizeof b, (LPARAM)b, SMTO_ABORTIFHUNG, 2000, nullptr);
@@ -191,7 +146,7 @@ struct Found {
 };
 
 /* A visible top-level window of the process with that class and title. */
-static HWND findWindowOf(DWORD pid, const char *cls, const char *title, HWND owner, bool anyOwner)
+HWND findWindowOf(DWORD pid, const char *cls, const char *title, HWND owner, bool anyOwner)
 {
     Found f = {pid, cls, title, owner, anyOwner, nullptr};
     EnumWindows(
@@ -209,7 +164,7 @@ static HWND findWindowOf(DWORD pid, const char *cls, const char *title, HWND own
     return f.hit;
 }
 
-static HWND findQuestion(DWORD pid, HWND owner)
+HWND findQuestion(DWORD pid, HWND owner)
 {
     return findWindowOf(pid, "#32770", "Lumora 1.1", owner, false);
 }
@@ -225,27 +180,7 @@ static int countWindows(const char *cls)
 
 /* -- pixels ---------------------------------------------------------------- */
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<DWORD> px; /* 0x00RRGGBB, top row first */
-    COLORREF at(int x, int y) const
-    {
-        DWORD v = px[(size_t)y * w + x];
-        return RGB((v >> 16) & 255, (v >> 8) & 255, v & 255);
-    }
-    /* A fingerprint of a client rectangle, to tell whether it was redrawn
-    ** with other content. */
-    uint64_t region(int l, int t, int r, int b) const
-    {
-        uint64_t hsh = 1469598103934665603ull;
-        for (int y = t; y < b && y < h; y++)
-            for (int x = l; x < r && x < w; x++)
-                hsh = (hsh ^ px[(size_t)y * w + x]) * 1099511628211ull;
-        return hsh;
-    }
-};
-
-static Shot capture(HWND hwnd)
+Shot capture(HWND hwnd)
 {
     Shot s;
     RECT rc;
@@ -270,7 +205,7 @@ static Shot capture(HWND hwnd)
     return s;
 }
 
-static void saveBmp(const Shot &s, const std::string &path)
+void saveBmp(const Shot &s, const std::string &path)
 {
     BITMAPFILEHEADER bf = {};
     BITMAPINFOHEADER bi = {};
@@ -303,16 +238,9 @@ static bool painted(HWND hwnd)
 
 /* -- the program ----------------------------------------------------------- */
 
-struct Program {
-    PROCESS_INFORMATION pi = {};
-    std::string dir; /* its folder, ending with a backslash */
-    HWND main = nullptr;
-    DWORD pid() const { return pi.dwProcessId; }
-};
-
 /* A fresh folder for a test, holding the program and, unless told not to,
 ** its two companions. */
-static std::string freshFolder(const char *name, bool withImport = true)
+std::string freshFolder(const char *name, bool withImport)
 {
     std::string dir = g_work + name + "\\";
     CreateDirectoryA(dir.c_str(), nullptr);
@@ -327,7 +255,7 @@ static std::string freshFolder(const char *name, bool withImport = true)
     return dir;
 }
 
-static bool start(Program &p, const std::string &dir)
+bool start(Program &p, const std::string &dir)
 {
     p.dir = dir;
     STARTUPINFOA si = {};
@@ -341,7 +269,7 @@ static bool start(Program &p, const std::string &dir)
 }
 
 /* Answers the first-start welcome with "Start" after checking its texts. */
-static bool answerWelcome(Program &p)
+bool answerWelcome(Program &p)
 {
     HWND q = nullptr;
     if (!check(waitFor([&] { return (q = findQuestion(p.pid(), nullptr)) != nullptr; }, 10000),
@@ -358,8 +286,6 @@ static bool answerWelcome(Program &p)
     return true;
 }
 
-static Shot settledShot(Program &p);
-
 /* Black ink in the word panel. */
 static bool wordDrawn(const Shot &s)
 {
@@ -369,7 +295,7 @@ static bool wordDrawn(const Shot &s)
     return false;
 }
 
-static bool waitMain(Program &p)
+bool waitMain(Program &p)
 {
     bool ok = waitFor(
         [&] { return (p.main = findWindowOf(p.pid(), "LUMRDLG", nullptr, nullptr, true)); }, 10000);
@@ -381,26 +307,26 @@ static bool waitMain(Program &p)
 }
 
 /* Starts the program in dir, answering the welcome when it is a first start. */
-static bool launch(Program &p, const std::string &dir, bool firstStart)
+bool launch(Program &p, const std::string &dir, bool firstStart)
 {
     if (!start(p, dir)) return false;
     if (firstStart && !answerWelcome(p)) return false;
     return waitMain(p);
 }
 
-static bool ended(Program &p, DWORD ms)
+bool ended(Program &p, DWORD ms)
 {
     return WaitForSingleObject(p.pi.hProcess, ms) == WAIT_OBJECT_0;
 }
 
 /* Ends the program through its close request, which runs Exit. */
-static bool closeProgram(Program &p)
+bool closeProgram(Program &p)
 {
     PostMessageA(p.main, WM_CLOSE, 0, 0);
     return check(ended(p, 15000), "program ends after its close request");
 }
 
-static void cleanUp(Program &p)
+void cleanUp(Program &p)
 {
     if (p.pi.hProcess && !ended(p, 0)) {
         TerminateProcess(p.pi.hProcess, 9);
@@ -414,12 +340,12 @@ static void cleanUp(Program &p)
 }
 
 /* A release of the left button, handled before this returns. */
-static void clickAt(Program &p, int x, int y)
+void clickAt(Program &p, int x, int y)
 {
     SendMessageTimeoutA(p.main, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 
-static void command(Program &p, int cmd)
+void command(Program &p, int cmd)
 {
     SendMessageTimeoutA(p.main, WM_COMMAND, cmd, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
 }
@@ -427,7 +353,7 @@ static void command(Program &p, int cmd)
 /* Captures the window after it has painted what it was last told to show:
 ** the repaint is forced through synchronously, then two captures in a row
 ** must agree. */
-static Shot settledShot(Program &p)
+Shot settledShot(Program &p)
 {
     RedrawWindow(p.main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     Shot last = capture(p.main);
@@ -1064,19 +990,19 @@ static void testResources()
     }
 }
 
-static HWND findMenu(Program &p)
+HWND findMenu(Program &p)
 {
     return findWindowOf(p.pid(), "#32768", nullptr, nullptr, true);
 }
 
-static void postKey(HWND h, UINT vk)
+void postKey(HWND h, UINT vk)
 {
     PostMessageA(h, WM_KEYDOWN, vk, 1);
     PostMessageA(h, WM_KEYUP, vk, 0xC0000001);
 }
 
 /* Opens the context menu with the cursor at (x, y) on the screen. */
-static HWND openMenu(Program &p, int x, int y)
+HWND openMenu(Program &p, int x, int y)
 {
     SetCursorPos(x, y);
     /* The warp reaches the display asynchronously; the program reads the
@@ -1289,10 +1215,7 @@ int main(int argc, char **argv)
     if (!strcmp(argv[3], "bench-startup"))
         return argc > 5 ? benchStartup(argv[4], argv[5], argc > 6 ? atoi(argv[6]) : 5) : 2;
 
-    struct Test {
-        const char *name;
-        void (*run)();
-    } tests[] = {
+    const DriverTest tests[] = {
         {"first_start", testFirstStart},
         {"clicks", testClicks},
         {"user_level", testUserAndLevel},
@@ -1308,9 +1231,12 @@ int main(int argc, char **argv)
         {"foreign_settings", testForeignSettings},
         {"end_session", testEndSession},
     };
+    std::vector<DriverTest> all(std::begin(tests), std::end(tests));
+    for (const DriverTest *t = g_dialogTests; t->name; t++)
+        all.push_back(*t);
     int ran = 0;
     for (int a = 3; a < argc; a++)
-        for (const Test &t : tests)
+        for (const DriverTest &t : all)
             if (!strcmp(argv[a], "all") || !strcmp(argv[a], t.name)) {
                 logLine("%s", t.name);
                 t.run();

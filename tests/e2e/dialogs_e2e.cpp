@@ -1,0 +1,713 @@
+/* dialogs_e2e.cpp -- the Options, Word Details, Results Report and About
+** dialogs worked through their controls in the running program.
+**
+** Each dialog is opened by its command, found by its caption and owner, read
+** and set through window messages, and closed by its buttons; what it stored
+** is read from the word store (mapped, so it shows every write at once) or
+** from the settings after the program ends. A picture of each dialog goes to
+** build/e2e-dialog-<name>.bmp. */
+#include "driver.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include "dialogs/dialog_logic.h"
+#include "resources/resource.h"
+
+/* -- helpers --------------------------------------------------------------- */
+
+static HWND findDialog(Program &p, const char *title, HWND owner)
+{
+    HWND d = nullptr;
+    waitFor([&] { return (d = findWindowOf(p.pid(), "#32770", title, owner, false)) != nullptr; });
+    return d;
+}
+
+/* Posts a command to the main window and waits for the dialog it opens. */
+static HWND openDialog(Program &p, int cmd, const char *title, HWND owner)
+{
+    PostMessageA(p.main, WM_COMMAND, cmd, 0);
+    return findDialog(p, title, owner);
+}
+
+static int countDialogs(Program &p, const char *title)
+{
+    struct Count {
+        DWORD pid;
+        const char *title;
+        int n;
+    } c = {p.pid(), title, 0};
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            Count *c = (Count *)l;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid == c->pid && IsWindowVisible(h) && classOf(h) == "#32770" &&
+                textOf(h) == c->title)
+                c->n++;
+            return TRUE;
+        },
+        (LPARAM)&c);
+    return c.n;
+}
+
+/* A button pressed, handled before this returns (for buttons that open no
+** modal window). */
+static void pressNow(HWND dlg, int id)
+{
+    SendMessageTimeoutA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id),
+                        SMTO_ABORTIFHUNG, 10000, nullptr);
+}
+
+static void pressLater(HWND dlg, int id)
+{
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
+}
+
+static void setText(HWND h, const std::string &text)
+{
+    SendMessageTimeoutA(h, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+static std::string item(HWND dlg, int id)
+{
+    return textOf(GetDlgItem(dlg, id));
+}
+
+static LRESULT ask(HWND h, UINT msg, WPARAM wp = 0, LPARAM lp = 0)
+{
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(h, msg, wp, lp, SMTO_ABORTIFHUNG, 5000, &r);
+    return (LRESULT)r;
+}
+
+/* The text of item i of a combo box in another process. */
+static std::string listText(HWND combo, int i)
+{
+    LRESULT n = SendMessageW(combo, CB_GETLBTEXTLEN, i, 0);
+    if (n < 0) return "";
+    std::wstring w((size_t)n + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, i, (LPARAM)&w[0]);
+    std::string s;
+    for (size_t k = 0; k < (size_t)n; k++)
+        s += (char)w[k];
+    return s;
+}
+
+/* Escape and Cancel, as the dialog manager would deliver them. */
+static void tryEscape(HWND dlg)
+{
+    PostMessageA(dlg, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageA(dlg, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    Sleep(400);
+}
+
+/* Tools registered with the program's tooltip window. */
+static int tooltipCount(Program &p)
+{
+    struct Find {
+        DWORD pid;
+        HWND hit;
+    } f = {p.pid(), nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            Find *f = (Find *)l;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid != f->pid || _stricmp(classOf(h).c_str(), TOOLTIPS_CLASSA)) return TRUE;
+            f->hit = h;
+            return FALSE;
+        },
+        (LPARAM)&f);
+    return f.hit ? (int)ask(f.hit, TTM_GETTOOLCOUNT) : -1;
+}
+
+/* build/, two folders above the run's work folder. */
+static std::string buildDir()
+{
+    std::string d = g_work.substr(0, g_work.size() - 1);
+    d = d.substr(0, d.find_last_of('\\'));
+    return d.substr(0, d.find_last_of('\\') + 1);
+}
+
+/* Saves the whole dialog, frame included, as it is on the screen. */
+static void savePicture(HWND dlg, const char *name)
+{
+    RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Sleep(200);
+    RECT r;
+    GetWindowRect(dlg, &r);
+    Shot s;
+    s.w = r.right - r.left;
+    s.h = r.bottom - r.top;
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), s.w, -s.h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, s.w, s.h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    s.px.assign((DWORD *)bits, (DWORD *)bits + (size_t)s.w * s.h);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    std::string path = buildDir() + "e2e-dialog-" + name + ".bmp";
+    saveBmp(s, path);
+    logLine("  picture: %s", path.c_str());
+}
+
+/* The main window's "Session:" figures. */
+static uint64_t sessionArea(const Shot &s)
+{
+    return s.region(445, 220, 590, 240);
+}
+
+/* The alpha that Transparent applies now, switched off again afterwards. */
+static int appliedAlpha(Program &p)
+{
+    command(p, CMD_TRANSPARENT);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    COLORREF key = 0;
+    BOOL ok = GetLayeredWindowAttributes(p.main, &key, &alpha, &flags);
+    command(p, CMD_TRANSPARENT);
+    return ok && (flags & LWA_ALPHA) ? alpha : -1;
+}
+
+/* Ends the program, answering the exit confirmation when it comes. */
+static bool exitConfirmed(Program &p)
+{
+    PostMessageA(p.main, WM_CLOSE, 0, 0);
+    return waitFor(
+        [&] {
+            HWND box = findQuestion(p.pid(), p.main);
+            if (box) PostMessageA(GetDlgItem(box, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+            return ended(p, 0);
+        },
+        15000);
+}
+
+/* -- Options --------------------------------------------------------------- */
+
+static void testOptions()
+{
+    Program p;
+    std::string dir = freshFolder("options");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    uint64_t zeroSession = sessionArea(settledShot(p));
+    clickAt(p, 50, 280);
+    check(sessionArea(settledShot(p)) != zeroSession, "an answer shows in Session:");
+
+    int toolsBefore = tooltipCount(p);
+    HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
+    if (!check(d != nullptr, "Options opens, owned by the main window")) {
+        cleanUp(p);
+        return;
+    }
+    check(item(d, IDC_OPT_PERCENT) == "71", "alpha 75 shows as 71", "'%s'",
+          item(d, IDC_OPT_PERCENT).c_str());
+    HWND level = GetDlgItem(d, IDC_OPT_LEVEL);
+    check(ask(level, CB_GETCOUNT) == 7 && ask(level, CB_GETCURSEL) == 3 &&
+              listText(level, 0) == "Easiest" && listText(level, 6) == "Hardest",
+          "the seven levels, Normal selected");
+    check(ask(GetDlgItem(d, IDC_OPT_CONFIRM), BM_GETCHECK) == BST_UNCHECKED,
+          "Confirm Quit unchecked by default");
+    check(!(GetWindowLongA(d, GWL_STYLE) & WS_SYSMENU), "no close box");
+    check(tooltipCount(p) == toolsBefore + 10, "ten tooltips while it is open", "%d -> %d",
+          toolsBefore, tooltipCount(p));
+    savePicture(d, "options");
+
+    tryEscape(d);
+    check(IsWindow(d) && IsWindowVisible(d), "Escape and Cancel leave it open");
+    PostMessageA(p.main, WM_COMMAND, CMD_OPTIONS, 0);
+    Sleep(400);
+    check(countDialogs(p, "Lumora Options") == 1, "a second Options command opens nothing");
+
+    pressNow(d, IDOK);
+    check(waitFor([&] { return !IsWindow(d); }), "OK closes it");
+    check(sessionArea(settledShot(p)) == zeroSession, "OK sets Session: back to zero");
+    check(appliedAlpha(p) == 76, "OK without changes stores alpha 76");
+    check(tooltipCount(p) == toolsBefore, "its tooltips go with it");
+
+    struct {
+        const char *typed;
+        int alpha;
+    } cases[] = {{"0", 255}, {"1", 255}, {"50", 130}, {"99", 5}, {"100", 5}, {"250", 5}, {"", 255}};
+    for (const auto &c : cases) {
+        d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
+        if (!d) break;
+        setText(GetDlgItem(d, IDC_OPT_PERCENT), c.typed);
+        pressNow(d, IDOK);
+        waitFor([&] { return !IsWindow(d); });
+        int a = appliedAlpha(p);
+        check(a == c.alpha, "transparency typed gives its alpha", "'%s' -> %d", c.typed, a);
+    }
+
+    std::string longName(120, 'n');
+    longName[0] = 'L';
+    d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
+    if (d) {
+        setText(GetDlgItem(d, IDC_OPT_NAME_FIRST + 2), longName);
+        setText(GetDlgItem(d, IDC_OPT_PERCENT), "50");
+        ask(GetDlgItem(d, IDC_OPT_CONFIRM), BM_SETCHECK, BST_CHECKED);
+        ask(GetDlgItem(d, IDC_OPT_LEVEL), CB_SETCURSEL, 5);
+        pressNow(d, IDOK);
+        waitFor([&] { return !IsWindow(d); });
+    }
+    check(exitConfirmed(p), "the program ends, now asking first");
+    std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
+    std::string third = set.size() >= SET_NAMES + 300
+                            ? std::string((const char *)&set[SET_NAMES + 200],
+                                          strnlen((const char *)&set[SET_NAMES + 200], 100))
+                            : "";
+    check(third == longName.substr(0, 99), "a 120-character name is stored cut to 99", "%zu",
+          third.size());
+    check(word32(set, SET_CONFIRM) == 1 && word32(set, SET_LEVEL) == 5 &&
+              word32(set, SET_ALPHA) == 130,
+          "confirm, level and alpha stored", "%u %u %u", word32(set, SET_CONFIRM),
+          word32(set, SET_LEVEL), word32(set, SET_ALPHA));
+    cleanUp(p);
+}
+
+/* Import through the system's open-file dialog, which starts in the
+** documents folder: the file is named there without its folder. */
+static void testImport()
+{
+    char documents[MAX_PATH] = "";
+    SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, TRUE);
+    std::string file = std::string(documents) + "\\lumora-e2e-words.txt";
+    const char text[] = "zebra\r\nquokka\r\nzebra\r\nthe\r\n";
+    writeBytes(file, std::vector<uint8_t>(text, text + sizeof text - 1));
+
+    Program p;
+    std::string dir = freshFolder("import");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    StoreView before = readStore(dir);
+    HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
+    if (!check(d != nullptr, "Options opens")) {
+        cleanUp(p);
+        return;
+    }
+    pressLater(d, IDC_OPT_IMPORT);
+    HWND pick = findDialog(p, "Lumora 1.1", d);
+    if (check(pick != nullptr, "Import opens the open-file dialog \"Lumora 1.1\" over Options")) {
+        Sleep(500);
+        savePicture(pick, "import");
+        HWND name = GetDlgItem(pick, 0x47c); /* cmb13, the file name */
+        if (!name) name = GetDlgItem(pick, 0x480);
+        setText(name, "lumora-e2e-words.txt");
+        PostMessageA(pick, WM_COMMAND, IDOK, 0);
+        check(waitFor([&] { return !IsWindow(pick); }),
+              "a file name in the documents folder is taken");
+        check(IsWindow(d) && IsWindowVisible(d), "Options stays open");
+    }
+    pressNow(d, IDOK);
+    closeProgram(p);
+    StoreView after = readStore(dir);
+    int zebra = 0, quokka = 0, the = 0;
+    for (uint32_t s = 0; s < after.capacity(); s++)
+        if (after.used(s)) {
+            zebra += after.word(s) == "zebra";
+            quokka += after.word(s) == "quokka";
+            the += after.word(s) == "the";
+        }
+    check(zebra == 1 && quokka == 1, "the new words are added once each", "zebra %d quokka %d",
+          zebra, quokka);
+    check(the == 1 && after.usedCount() == before.usedCount() + 2,
+          "a word already stored is not added again", "%u -> %u", before.usedCount(),
+          after.usedCount());
+    DeleteFileA(file.c_str());
+    cleanUp(p);
+}
+
+/* -- Word Details ---------------------------------------------------------- */
+
+static HWND openDetails(Program &p)
+{
+    return openDialog(p, CMD_EDIT_WORD, "Word Details", p.main);
+}
+
+static int usedWithWord(const StoreView &v, const std::string &w)
+{
+    int n = 0;
+    for (uint32_t s = 0; s < v.capacity(); s++)
+        n += v.used(s) && v.word(s) == w;
+    return n;
+}
+
+static int32_t slotOfWord(const StoreView &v, const std::string &w)
+{
+    for (uint32_t s = 0; s < v.capacity(); s++)
+        if (v.used(s) && v.word(s) == w) return (int32_t)s;
+    return -1;
+}
+
+static bool closeDetails(HWND d, int id)
+{
+    pressNow(d, id);
+    return waitFor([&] { return !IsWindow(d); });
+}
+
+static void testWordDetails()
+{
+    Program p;
+    std::string dir = freshFolder("word_details");
+    if (!launch(p, dir, true) || !closeProgram(p)) {
+        cleanUp(p);
+        return;
+    }
+    cleanUp(p);
+    /* Every word: learner 1 answered 7 times, 3 correctly; learner 5 a
+    ** billion times, all but one correctly. */
+    std::vector<uint8_t> b = readBytes(dir + "LUDB.lbf");
+    StoreView v{b};
+    auto put = [&](uint32_t s, uint32_t k, uint32_t value) {
+        size_t off = FIRST_SLOT + s * SLOT_SIZE + 68 + (k - 2) * 4;
+        for (int i = 0; i < 4; i++)
+            b[off + i] = (uint8_t)(value >> (8 * i));
+    };
+    for (uint32_t s = 0; s < v.capacity(); s++)
+        if (v.used(s)) {
+            put(s, 3, 7);
+            put(s, 4, 3);
+            put(s, 11, 1000000000);
+            put(s, 12, 999999999);
+        }
+    writeBytes(dir + "LUDB.lbf", b);
+    if (!launch(p, dir, false)) {
+        cleanUp(p);
+        return;
+    }
+
+    HWND d = openDetails(p);
+    if (!check(d != nullptr, "Edit opens Word Details on the shown word")) {
+        cleanUp(p);
+        return;
+    }
+    HWND list = GetDlgItem(d, IDC_WD_WORD);
+    StoreView s0 = readStore(dir);
+    uint32_t count = s0.usedCount();
+    int pos = (int)ask(list, CB_GETCURSEL);
+    std::string first = item(d, IDC_WD_WORD);
+    check(pos >= 0 && s0.word((uint32_t)pos) == first && (int)ask(list, CB_GETCOUNT) == (int)count,
+          "the list holds every word in slot order, the shown one selected", "%d '%s'", pos,
+          first.c_str());
+    check(item(d, IDC_WD_COUNT) == std::to_string(count) + " Words", "the word count", "'%s'",
+          item(d, IDC_WD_COUNT).c_str());
+    check(item(d, IDC_WD_GRID_FIRST) == "7" && item(d, IDC_WD_GRID_FIRST + 1) == "3" &&
+              item(d, IDC_WD_GRID_FIRST + 2) == "42",
+          "3 correct of 7 shows 42");
+    check(item(d, IDC_WD_GRID_FIRST + 3) == "0" && item(d, IDC_WD_GRID_FIRST + 4) == "0" &&
+              item(d, IDC_WD_GRID_FIRST + 5) == "100",
+          "no attempts shows 0, 0 and 100");
+    check(
+        item(d, IDC_WD_GRID_FIRST + 12) == "1000000000" && item(d, IDC_WD_GRID_FIRST + 14) == "99",
+        "a billion answers give their true share", "'%s'", item(d, IDC_WD_GRID_FIRST + 14).c_str());
+    savePicture(d, "word-details");
+
+    /* An edit left with a move is stored, and stays after Cancel. */
+    int dirStep = pos == (int)count - 1 ? IDC_WD_PREV : IDC_WD_NEXT;
+    setText(list, "edited-word");
+    setText(GetDlgItem(d, IDC_WD_NOTES), "a note");
+    pressNow(d, dirStep);
+    StoreView s1 = readStore(dir);
+    check(s1.word((uint32_t)pos) == "edited-word" && s1.notes((uint32_t)pos) == "a note",
+          "moving on stores the edited word and notes");
+    check((int)ask(list, CB_GETCURSEL) == pos + (dirStep == IDC_WD_NEXT ? 1 : -1),
+          "and shows the neighbour");
+    pressNow(d, dirStep == IDC_WD_NEXT ? IDC_WD_PREV : IDC_WD_NEXT);
+    check(item(d, IDC_WD_WORD) == "edited-word", "coming back shows the stored text");
+    setText(list, "dropped-edit");
+    check(closeDetails(d, IDCANCEL), "Cancel closes it");
+    Sleep(300);
+    StoreView s2 = readStore(dir);
+    check(usedWithWord(s2, "edited-word") == 1 && usedWithWord(s2, "dropped-edit") == 0,
+          "after Cancel the moved-on edit stays, the last one is dropped");
+
+    /* New adds "New Word" at the end; afterwards the shown word is the same. */
+    d = openDetails(p);
+    if (!d) {
+        cleanUp(p);
+        return;
+    }
+    list = GetDlgItem(d, IDC_WD_WORD);
+    std::string shown = item(d, IDC_WD_WORD);
+    count = readStore(dir).usedCount();
+    pressNow(d, IDC_WD_NEW);
+    StoreView s3 = readStore(dir);
+    int32_t fresh = slotOfWord(s3, "New Word");
+    check(item(d, IDC_WD_WORD) == "New Word" && (int)ask(list, CB_GETCURSEL) == (int)count &&
+              fresh == (int32_t)count,
+          "New adds \"New Word\" at the end and shows it");
+    check(fresh >= 0 && s3.notes((uint32_t)fresh).empty() && s3.column((uint32_t)fresh, 3) == 0 &&
+              s3.column((uint32_t)fresh, 11) == 0 && item(d, IDC_WD_GRID_FIRST + 2) == "100",
+          "with empty notes and zero statistics");
+    check(item(d, IDC_WD_COUNT) == std::to_string(count + 1) + " Words", "the count rises");
+    closeDetails(d, IDOK);
+    d = openDetails(p);
+    check(d && item(d, IDC_WD_WORD) == shown, "after the re-sort the shown word is the same word",
+          "'%s' / '%s'", d ? item(d, IDC_WD_WORD).c_str() : "", shown.c_str());
+    if (!d) {
+        cleanUp(p);
+        return;
+    }
+
+    /* Copy: the same text and notes, zero statistics. */
+    list = GetDlgItem(d, IDC_WD_WORD);
+    count = readStore(dir).usedCount();
+    setText(GetDlgItem(d, IDC_WD_NOTES), "copied notes");
+    pressNow(d, IDC_WD_COPY);
+    StoreView s4 = readStore(dir);
+    int copies = 0, zeroCopies = 0;
+    for (uint32_t s = 0; s < s4.capacity(); s++)
+        if (s4.used(s) && s4.word(s) == shown && s4.notes(s) == "copied notes") {
+            copies++;
+            zeroCopies += s4.column(s, 3) == 0 && s4.column(s, 4) == 0 && s4.column(s, 11) == 0;
+        }
+    check(copies == 2 && zeroCopies == 1 && s4.usedCount() == count + 1,
+          "Copy duplicates text and notes, with zero statistics for the copy", "%d %d", copies,
+          zeroCopies);
+    check((int)ask(list, CB_GETCURSEL) == (int)count && item(d, IDC_WD_GRID_FIRST) == "0",
+          "and shows the copy at the end");
+    closeDetails(d, IDOK);
+
+    /* Delete asks first; "No" keeps the word, "Yes" shows the next one. */
+    d = openDetails(p);
+    if (!d) {
+        cleanUp(p);
+        return;
+    }
+    list = GetDlgItem(d, IDC_WD_WORD);
+    count = readStore(dir).usedCount();
+    pos = (int)ask(list, CB_GETCURSEL);
+    std::string victim = item(d, IDC_WD_WORD);
+    int victims = usedWithWord(readStore(dir), victim);
+    std::string next = listText(list, pos + 1 < (int)count ? pos + 1 : pos - 1);
+    pressLater(d, IDC_WD_DELETE);
+    HWND q = nullptr;
+    waitFor([&] { return (q = findQuestion(p.pid(), d)) != nullptr; });
+    if (check(q != nullptr, "Delete asks, owned by the dialog")) {
+        check(item(q, IDC_QUESTION_TEXT) == "Delete this word? This cannot be undone." &&
+                  item(q, IDC_QUESTION_FIRST) == "Yes, delete word" &&
+                  item(q, IDC_QUESTION_SECOND) == "No, do not delete",
+              "its texts");
+        PostMessageA(GetDlgItem(q, IDC_QUESTION_SECOND), BM_CLICK, 0, 0);
+        waitFor([&] { return !IsWindow(q); });
+        Sleep(200);
+        check(readStore(dir).usedCount() == count && item(d, IDC_WD_WORD) == victim,
+              "\"No, do not delete\" keeps the word");
+    }
+    pressLater(d, IDC_WD_DELETE);
+    q = nullptr;
+    waitFor([&] { return (q = findQuestion(p.pid(), d)) != nullptr; });
+    if (q) {
+        PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+        waitFor([&] { return readStore(dir).usedCount() == count - 1; });
+        Sleep(200);
+        StoreView s5 = readStore(dir);
+        check(s5.usedCount() == count - 1 && usedWithWord(s5, victim) == victims - 1,
+              "\"Yes, delete word\" removes it");
+        check(item(d, IDC_WD_WORD) == next, "and shows the word that followed", "'%s' / '%s'",
+              item(d, IDC_WD_WORD).c_str(), next.c_str());
+        check(item(d, IDC_WD_COUNT) == std::to_string(count - 1) + " Words", "the count falls");
+    }
+    closeDetails(d, IDCANCEL);
+    check(!ended(p, 0), "the program runs on");
+    closeProgram(p);
+    cleanUp(p);
+}
+
+/* Deleting every word leaves an empty dialog that reads and writes nothing,
+** in which New still works. */
+static void testDeleteAll()
+{
+    Program p;
+    std::string dir = freshFolder("delete_all", false);
+    const char words[] = "ant\r\nbee\r\ncat\r\ndog\r\nelk\r\nfox\r\ngnu\r\nhen\r\nibis\r\njay\r\n";
+    writeBytes(dir + "dImport.txt", std::vector<uint8_t>(words, words + sizeof words - 1));
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    HWND d = openDetails(p);
+    if (!check(d != nullptr, "Word Details opens")) {
+        cleanUp(p);
+        return;
+    }
+    for (int i = 0; i < 10; i++) {
+        uint32_t before = readStore(dir).usedCount();
+        pressLater(d, IDC_WD_DELETE);
+        HWND q = nullptr;
+        if (!waitFor([&] { return (q = findQuestion(p.pid(), d)) != nullptr; })) break;
+        PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+        waitFor([&] { return readStore(dir).usedCount() == before - 1; });
+    }
+    waitFor([&] { return item(d, IDC_WD_COUNT) == "0 Words"; });
+    check(readStore(dir).usedCount() == 0, "every word deleted");
+    check(item(d, IDC_WD_COUNT) == "0 Words" && item(d, IDC_WD_WORD).empty() &&
+              item(d, IDC_WD_GRID_FIRST).empty() && item(d, IDC_WD_GRID_FIRST + 14).empty(),
+          "an empty word, an empty grid and \"0 Words\"");
+    bool disabled = true;
+    for (int id : {IDC_WD_PREV, IDC_WD_NEXT, IDC_WD_DELETE, IDC_WD_COPY})
+        disabled = disabled && !IsWindowEnabled(GetDlgItem(d, id));
+    check(disabled && IsWindowEnabled(GetDlgItem(d, IDC_WD_NEW)), "only New is enabled");
+    savePicture(d, "word-details-empty");
+    std::vector<uint8_t> quiet = readBytes(dir + "LUDB.lbf");
+    for (int id : {IDC_WD_PREV, IDC_WD_NEXT, IDC_WD_COPY, IDC_WD_DELETE})
+        pressLater(d, id);
+    Sleep(500);
+    check(!findQuestion(p.pid(), d) && readBytes(dir + "LUDB.lbf") == quiet && IsWindow(d),
+          "their commands do nothing");
+    pressNow(d, IDC_WD_NEW);
+    check(item(d, IDC_WD_WORD) == "New Word" && item(d, IDC_WD_COUNT) == "1 Words" &&
+              IsWindowEnabled(GetDlgItem(d, IDC_WD_DELETE)),
+          "New gives it a word again");
+    closeDetails(d, IDOK);
+    closeProgram(p);
+    StoreView v = readStore(dir);
+    check(v.usedCount() == 1 && usedWithWord(v, "New Word") == 1, "the store keeps the new word");
+    cleanUp(p);
+}
+
+/* -- Results Report -------------------------------------------------------- */
+
+static void testReport()
+{
+    Program p;
+    std::string dir = freshFolder("report");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    clickAt(p, 50, 280);
+    HWND r = openDialog(p, CMD_REPORT, "Results Report", nullptr);
+    if (!check(r != nullptr, "Report opens with no owner")) {
+        cleanUp(p);
+        return;
+    }
+    std::string text = item(r, IDC_WD_NOTES);
+    check(text.size() > 11 && text.compare(text.size() - 11, 11, ", Correct\r\n") == 0,
+          "it shows the answer given before", "'%s'", text.c_str());
+    clickAt(p, 300, 280);
+    check(
+        waitFor([&] { return item(r, IDC_WD_NOTES).find(", Incorrect\r\n") != std::string::npos; },
+                6500),
+        "an answer given while it is open shows within 5 seconds");
+    savePicture(r, "report");
+
+    /* With the report open the menu starts at "User": the first item's
+    ** sub-menu chooses the third learner. */
+    HWND m = openMenu(p, 600, 300);
+    if (check(m != nullptr, "the menu opens beside the report")) {
+        postKey(m, VK_DOWN);
+        postKey(m, VK_RIGHT);
+        postKey(m, VK_DOWN);
+        postKey(m, VK_DOWN);
+        postKey(m, VK_RETURN);
+        waitFor([&] { return findMenu(p) == nullptr; });
+        Sleep(200);
+        StoreView a = readStore(dir);
+        clickAt(p, 50, 280);
+        check(diffStore(a, readStore(dir), 2).attempts == 1,
+              "the menu lacks Edit, Add Word and Report while the report is open");
+    }
+    pressNow(r, IDOK);
+    check(waitFor([&] { return !IsWindow(r); }), "OK closes it");
+    m = openMenu(p, 600, 300);
+    if (m) {
+        for (int i = 0; i < 4; i++)
+            postKey(m, VK_DOWN);
+        postKey(m, VK_RIGHT);
+        postKey(m, VK_RETURN);
+        waitFor([&] { return findMenu(p) == nullptr; });
+        Sleep(200);
+        StoreView a = readStore(dir);
+        clickAt(p, 50, 280);
+        check(diffStore(a, readStore(dir), 0).attempts == 1, "afterwards the entries are back");
+    }
+    closeProgram(p);
+    cleanUp(p);
+}
+
+/* -- About ----------------------------------------------------------------- */
+
+static void testAbout()
+{
+    Program p;
+    std::string dir = freshFolder("about");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    HWND d = openDialog(p, CMD_ABOUT, "About Lumora", p.main);
+    if (!check(d != nullptr, "About opens, owned by the main window")) {
+        cleanUp(p);
+        return;
+    }
+    check(item(d, IDC_ABOUT_MAIL) == "support@tarnwick.example" &&
+              item(d, IDC_ABOUT_SITE) == "https://www.tarnwick.example/det.php?prog=Lumora",
+          "the mail address and the product page");
+    std::string dirs =
+        "Location of program:\r\n" + dir + "\r\n\r\nWhere program stores user data:\r\n" + dir;
+    check(item(d, IDC_ABOUT_PAGE_TEXT) == dirs, "\"Prog Dirs\" names both directories", "'%s'",
+          item(d, IDC_ABOUT_PAGE_TEXT).c_str());
+    HWND button = GetDlgItem(d, IDC_ABOUT_PAGE_BUTTON);
+    HWND pages = GetDlgItem(d, IDC_ABOUT_PAGES);
+    check(item(d, IDC_ABOUT_PAGE_BUTTON) == "Open Dirs" && IsWindowVisible(button) &&
+              ask(pages, CB_GETCURSEL) == 0 && listText(pages, 1) == "Diagnostics",
+          "page 0 with its \"Open Dirs\" button");
+    savePicture(d, "about");
+
+    ask(pages, CB_SETCURSEL, 1);
+    ask(d, WM_COMMAND, MAKEWPARAM(IDC_ABOUT_PAGES, CBN_SELCHANGE), (LPARAM)pages);
+    SystemVersion v = {};
+    OSVERSIONINFOEXA ex = {};
+    ex.dwOSVersionInfoSize = sizeof ex;
+    v.extended = GetVersionExA((OSVERSIONINFOA *)&ex) ? 1 : 0;
+    v.platformId = ex.dwPlatformId;
+    v.major = ex.dwMajorVersion;
+    v.minor = ex.dwMinorVersion;
+    v.productType = ex.wProductType;
+    v.suiteMask = ex.wSuiteMask;
+    memcpy(v.servicePack, ex.szCSDVersion, sizeof v.servicePack);
+    SystemMetrics sm = {GetSystemMetrics(SM_TABLETPC), GetSystemMetrics(SM_MEDIACENTER)};
+    char want[SYSTEM_DESCRIPTION_MAX + 1];
+    describeSystem(&v, &sm, want);
+    check(item(d, IDC_ABOUT_PAGE_TEXT) == want && !IsWindowVisible(button),
+          "Diagnostics describes this system, without the page button", "'%s'",
+          item(d, IDC_ABOUT_PAGE_TEXT).c_str());
+    savePicture(d, "about-diagnostics");
+
+    tryEscape(d);
+    check(IsWindow(d) && IsWindowVisible(d), "Escape and Cancel do not close it");
+    PostMessageA(p.main, WM_COMMAND, CMD_ABOUT, 0);
+    Sleep(400);
+    check(countDialogs(p, "About Lumora") == 1, "a second About opens nothing");
+    pressNow(d, IDOK);
+    check(waitFor([&] { return !IsWindow(d); }), "Close closes it");
+    d = openDialog(p, CMD_ABOUT, "About Lumora", p.main);
+    check(d != nullptr, "and it opens again afterwards");
+    if (d) pressNow(d, IDOK);
+    closeProgram(p);
+    cleanUp(p);
+}
+
+const DriverTest g_dialogTests[] = {
+    {"options", testOptions},
+    {"import", testImport},
+    {"word_details", testWordDetails},
+    {"delete_all", testDeleteAll},
+    {"report", testReport},
+    {"about", testAbout},
+    {nullptr, nullptr},
+};

@@ -1,0 +1,184 @@
+/* driver.h -- what the end-to-end tests share: checks and waits, the
+** program's files as the driver reads them, its windows, and the program
+** started in a fresh folder. driver.cpp holds these and the program's own
+** tests; each further file of tests registers its table in main. */
+#ifndef LUMORA_E2E_DRIVER_H
+#define LUMORA_E2E_DRIVER_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern std::string g_exe;    /* Lumora.exe as given */
+extern std::string g_exeDir; /* its folder, with the companions */
+extern std::string g_work;   /* the folder that receives one folder a test */
+
+/* A named test, for the table that main runs from. */
+struct DriverTest {
+    const char *name;
+    void (*run)();
+};
+
+/* The dialogs' tests (dialogs_e2e.cpp), ended by a null name. */
+extern const DriverTest g_dialogTests[];
+
+/* -- checks ---------------------------------------------------------------- */
+
+void logLine(const char *fmt, ...);
+
+/* Counts and prints one check; returns ok. */
+bool check(bool ok, const char *what, const char *fmt = "", ...);
+
+/* Polls pred until it holds or the time is up; returns whether it held. */
+bool waitFor(const std::function<bool()> &pred, DWORD timeoutMs = 5000);
+
+/* -- files ----------------------------------------------------------------- */
+
+std::vector<uint8_t> readBytes(const std::string &path);
+void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes);
+bool exists(const std::string &path);
+/* The little-endian word at off, or 0xFFFFFFFF past the end. */
+uint32_t word32(const std::vector<uint8_t> &b, size_t off);
+
+/* The word store as the driver sees it: 14 columns, slots of 416 bytes. */
+enum { FIRST_SLOT = 1444 + 8 * 14, SLOT_SIZE = 416 };
+
+struct StoreView {
+    std::vector<uint8_t> bytes;
+    uint32_t capacity() const { return word32(bytes, 1360); }
+    bool used(uint32_t s) const { return word32(bytes, FIRST_SLOT + s * SLOT_SIZE) == 10; }
+    std::string word(uint32_t s) const
+    {
+        size_t off = FIRST_SLOT + s * SLOT_SIZE + 4;
+        if (off + 64 > bytes.size()) return "";
+        return std::string((const char *)&bytes[off], strnlen((const char *)&bytes[off], 64));
+    }
+    /* The notes, column 14, of slot s. */
+    std::string notes(uint32_t s) const
+    {
+        size_t off = FIRST_SLOT + s * SLOT_SIZE + 116;
+        if (off + 300 > bytes.size()) return "";
+        return std::string((const char *)&bytes[off], strnlen((const char *)&bytes[off], 300));
+    }
+    /* Integer column k (2..13) of slot s. */
+    uint32_t column(uint32_t s, uint32_t k) const
+    {
+        return word32(bytes, FIRST_SLOT + s * SLOT_SIZE + 68 + (k - 2) * 4);
+    }
+    uint32_t usedCount() const
+    {
+        uint32_t n = 0;
+        for (uint32_t s = 0; s < capacity(); s++)
+            n += used(s);
+        return n;
+    }
+};
+
+/* One slot's change between two views of a learner's two columns. */
+struct Change {
+    int slots = 0;    /* slots whose columns changed */
+    int attempts = 0; /* total change of the attempts column */
+    int correct = 0;  /* total change of the correct column */
+    std::string word; /* the changed slot's word, when one changed */
+};
+
+/* Settings file fields: the header, then the record. */
+enum {
+    SET_CONFIRM = 8,
+    SET_ON_TOP = 12,
+    SET_TRANSPARENT = 16,
+    SET_ALPHA = 20,
+    SET_LEVEL = 28,
+    SET_USER = 32,
+    SET_SHOW = 64,   /* the saved placement's show state */
+    SET_NAMES = 100, /* five names of 100 bytes */
+};
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<DWORD> px; /* 0x00RRGGBB, top row first */
+    COLORREF at(int x, int y) const
+    {
+        DWORD v = px[(size_t)y * w + x];
+        return RGB((v >> 16) & 255, (v >> 8) & 255, v & 255);
+    }
+    /* A fingerprint of a client rectangle, to tell whether it was redrawn
+    ** with other content. */
+    uint64_t region(int l, int t, int r, int b) const
+    {
+        uint64_t hsh = 1469598103934665603ull;
+        for (int y = t; y < b && y < h; y++)
+            for (int x = l; x < r && x < w; x++)
+                hsh = (hsh ^ px[(size_t)y * w + x]) * 1099511628211ull;
+        return hsh;
+    }
+};
+
+struct Program {
+    PROCESS_INFORMATION pi = {};
+    std::string dir; /* its folder, ending with a backslash */
+    HWND main = nullptr;
+    DWORD pid() const { return pi.dwProcessId; }
+};
+
+/* The store file in dir, as it is now. */
+StoreView readStore(const std::string &dir);
+
+/* What changed in learner user's columns between two views. */
+Change diffStore(const StoreView &a, const StoreView &b, uint32_t user);
+
+/* -- windows --------------------------------------------------------------- */
+
+std::string classOf(HWND h);
+
+/* A window's text, read across processes. */
+std::string textOf(HWND h);
+
+/* A visible top-level window of the process with that class and title (any
+** title when null), owned by owner unless anyOwner. */
+HWND findWindowOf(DWORD pid, const char *cls, const char *title, HWND owner, bool anyOwner);
+
+/* The question box ("Lumora 1.1") owned by owner. */
+HWND findQuestion(DWORD pid, HWND owner);
+
+/* A client-area capture, and a BMP file of it. */
+Shot capture(HWND hwnd);
+void saveBmp(const Shot &s, const std::string &path);
+
+/* -- the program ----------------------------------------------------------- */
+
+/* A fresh folder under g_work holding the program, its ReadMe and, unless
+** told not to, "dImport.txt". */
+std::string freshFolder(const char *name, bool withImport = true);
+
+bool start(Program &p, const std::string &dir);
+/* Answers the first-start welcome with "Start". */
+bool answerWelcome(Program &p);
+/* Waits for the main window, its first paint and its first word. */
+bool waitMain(Program &p);
+/* Starts the program in dir, answering the welcome when it is a first start. */
+bool launch(Program &p, const std::string &dir, bool firstStart);
+bool ended(Program &p, DWORD ms);
+/* Ends the program through its close request, which runs Exit. */
+bool closeProgram(Program &p);
+/* Ends the program if it still runs and releases its handles. */
+void cleanUp(Program &p);
+/* A release of the left button, handled before this returns. */
+void clickAt(Program &p, int x, int y);
+/* A command sent to the main window, handled before this returns (unless it
+** opens a modal window: post those). */
+void command(Program &p, int cmd);
+/* A capture after the window has painted what it was last told to show. */
+Shot settledShot(Program &p);
+
+/* The open context menu, and keys posted to it. */
+HWND findMenu(Program &p);
+void postKey(HWND h, UINT vk);
+/* Opens the context menu with the cursor at (x, y) on the screen. */
+HWND openMenu(Program &p, int x, int y);
+
+#endif
