@@ -18,13 +18,28 @@ jobs=${JOBS:-2}
 logs=$root/build/logs
 steps=("$@")
 [ ${#steps[@]} -eq 0 ] && steps=(native asan tsan win fuzz)
+for s in "${steps[@]}"; do
+    case $s in
+    native | asan | tsan | win | fuzz) ;;
+    *)
+        echo "usage: tools/test.sh [native] [asan] [tsan] [win] [fuzz]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 passed=0
 failed=0
 problems=()
 t_start=$(date +%s)
 
-section() { printf '\n=== %s ===\n' "$*"; }
+t_section=
+section()
+{
+    [ -n "$t_section" ] && echo "(step took $(($(date +%s) - t_section)) s)"
+    t_section=$(date +%s)
+    printf '\n=== %s ===\n' "$*"
+}
 wanted()
 {
     local s
