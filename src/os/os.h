@@ -59,9 +59,9 @@ void os_file_close(OsFile f);
 
 /* A whole-file shared mapping. view is null when nothing is mapped. */
 struct OsMap {
-    uint8_t *view;     /* first byte of the file in memory */
-    uint64_t size;     /* bytes mapped: the file's length when it was mapped */
-    intptr_t mapping;  /* the mapping object (Windows); unused on POSIX */
+    uint8_t *view;    /* first byte of the file in memory */
+    uint64_t size;    /* bytes mapped: the file's length when it was mapped */
+    intptr_t mapping; /* the mapping object (Windows); unused on POSIX */
 };
 
 /* Maps the whole open file, shared, writable when writable is non-zero (the
