@@ -4,12 +4,14 @@
 ** Each dialog is opened by its command, found by its caption and owner, read
 ** and set through window messages, and closed by its buttons; what it stored
 ** is read from the word store (mapped, so it shows every write at once) or
-** from the settings after the program ends. A picture of each dialog goes to
-** build/e2e-dialog-<name>.bmp. */
+** from the settings after the program ends. The pictures test saves each
+** dialog as build/e2e-dialog-<name>.png with dialog_pictures.sh. */
 #include "driver.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
+
+#include <cstdlib>
 
 #include "dialogs/dialog_logic.h"
 #include "resources/resource.h"
@@ -123,41 +125,23 @@ static int tooltipCount(Program &p)
     return f.hit ? (int)ask(f.hit, TTM_GETTOOLCOUNT) : -1;
 }
 
-/* build/, two folders above the run's work folder. */
-static std::string buildDir()
+/* Asks the picture helper (dialog_pictures.sh, outside Wine) to save the
+** screen area of the dialog as build/e2e-dialog-<name>.png: the request file
+** names the rectangle, the helper answers with a second file. Pictures are
+** taken from the X server, the only place where the dialogs' text shows. */
+static bool requestPicture(HWND dlg, const char *name)
 {
-    std::string d = g_work.substr(0, g_work.size() - 1);
-    d = d.substr(0, d.find_last_of('\\'));
-    return d.substr(0, d.find_last_of('\\') + 1);
-}
-
-/* Saves the whole dialog, frame included, as it is on the screen. */
-static void savePicture(HWND dlg, const char *name)
-{
-    RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Sleep(200);
+    Sleep(500);
     RECT r;
     GetWindowRect(dlg, &r);
-    Shot s;
-    s.w = r.right - r.left;
-    s.h = r.bottom - r.top;
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), s.w, -s.h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, s.w, s.h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    s.px.assign((DWORD *)bits, (DWORD *)bits + (size_t)s.w * s.h);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    std::string path = buildDir() + "e2e-dialog-" + name + ".bmp";
-    saveBmp(s, path);
-    logLine("  picture: %s", path.c_str());
+    std::string base = g_work + "picture-" + name;
+    char rect[80];
+    int n = snprintf(rect, sizeof rect, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left,
+                     r.bottom - r.top);
+    writeBytes(base + ".tmp", std::vector<uint8_t>(rect, rect + n));
+    MoveFileA((base + ".tmp").c_str(), (base + ".req").c_str());
+    return check(waitFor([&] { return exists(base + ".done"); }, 10000), "picture saved", "%s",
+                 name);
 }
 
 /* The main window's "Session:" figures. */
@@ -222,7 +206,6 @@ static void testOptions()
     check(!(GetWindowLongA(d, GWL_STYLE) & WS_SYSMENU), "no close box");
     check(tooltipCount(p) == toolsBefore + 10, "ten tooltips while it is open", "%d -> %d",
           toolsBefore, tooltipCount(p));
-    savePicture(d, "options");
 
     tryEscape(d);
     check(IsWindow(d) && IsWindowVisible(d), "Escape and Cancel leave it open");
@@ -301,8 +284,6 @@ static void testImport()
     pressLater(d, IDC_OPT_IMPORT);
     HWND pick = findDialog(p, "Lumora 1.1", d);
     if (check(pick != nullptr, "Import opens the open-file dialog \"Lumora 1.1\" over Options")) {
-        Sleep(500);
-        savePicture(pick, "import");
         HWND name = GetDlgItem(pick, 0x47c); /* cmb13, the file name */
         if (!name) name = GetDlgItem(pick, 0x480);
         setText(name, "lumora-e2e-words.txt");
@@ -413,7 +394,6 @@ static void testWordDetails()
     check(
         item(d, IDC_WD_GRID_FIRST + 12) == "1000000000" && item(d, IDC_WD_GRID_FIRST + 14) == "99",
         "a billion answers give their true share", "'%s'", item(d, IDC_WD_GRID_FIRST + 14).c_str());
-    savePicture(d, "word-details");
 
     /* An edit left with a move is stored, and stays after Cancel. */
     int dirStep = pos == (int)count - 1 ? IDC_WD_PREV : IDC_WD_NEXT;
@@ -561,7 +541,6 @@ static void testDeleteAll()
     for (int id : {IDC_WD_PREV, IDC_WD_NEXT, IDC_WD_DELETE, IDC_WD_COPY})
         disabled = disabled && !IsWindowEnabled(GetDlgItem(d, id));
     check(disabled && IsWindowEnabled(GetDlgItem(d, IDC_WD_NEW)), "only New is enabled");
-    savePicture(d, "word-details-empty");
     std::vector<uint8_t> quiet = readBytes(dir + "LUDB.lbf");
     for (int id : {IDC_WD_PREV, IDC_WD_NEXT, IDC_WD_COPY, IDC_WD_DELETE})
         pressLater(d, id);
@@ -603,7 +582,6 @@ static void testReport()
         waitFor([&] { return item(r, IDC_WD_NOTES).find(", Incorrect\r\n") != std::string::npos; },
                 6500),
         "an answer given while it is open shows within 5 seconds");
-    savePicture(r, "report");
 
     /* With the report open the menu starts at "User": the first item's
     ** sub-menu chooses the third learner. */
@@ -649,6 +627,7 @@ static void testAbout()
         cleanUp(p);
         return;
     }
+    uint64_t word = settledShot(p).region(10, 10, 595, 195);
     HWND d = openDialog(p, CMD_ABOUT, "About Lumora", p.main);
     if (!check(d != nullptr, "About opens, owned by the main window")) {
         cleanUp(p);
@@ -666,7 +645,6 @@ static void testAbout()
     check(item(d, IDC_ABOUT_PAGE_BUTTON) == "Open Dirs" && IsWindowVisible(button) &&
               ask(pages, CB_GETCURSEL) == 0 && listText(pages, 1) == "Diagnostics",
           "page 0 with its \"Open Dirs\" button");
-    savePicture(d, "about");
 
     ask(pages, CB_SETCURSEL, 1);
     ask(d, WM_COMMAND, MAKEWPARAM(IDC_ABOUT_PAGES, CBN_SELCHANGE), (LPARAM)pages);
@@ -686,7 +664,6 @@ static void testAbout()
     check(item(d, IDC_ABOUT_PAGE_TEXT) == want && !IsWindowVisible(button),
           "Diagnostics describes this system, without the page button", "'%s'",
           item(d, IDC_ABOUT_PAGE_TEXT).c_str());
-    savePicture(d, "about-diagnostics");
 
     tryEscape(d);
     check(IsWindow(d) && IsWindowVisible(d), "Escape and Cancel do not close it");
@@ -695,6 +672,8 @@ static void testAbout()
     check(countDialogs(p, "About Lumora") == 1, "a second About opens nothing");
     pressNow(d, IDOK);
     check(waitFor([&] { return !IsWindow(d); }), "Close closes it");
+    check(settledShot(p).region(10, 10, 595, 195) == word,
+          "the main window shows its word as before");
     d = openDialog(p, CMD_ABOUT, "About Lumora", p.main);
     check(d != nullptr, "and it opens again afterwards");
     if (d) pressNow(d, IDOK);
@@ -702,12 +681,53 @@ static void testAbout()
     cleanUp(p);
 }
 
+/* pictures: each dialog as people see it, for the picture helper. Without
+** the helper (LUMORA_PICTURES unset) there is nothing to do. */
+static void testPictures()
+{
+    if (!getenv("LUMORA_PICTURES")) {
+        logLine("  no picture helper; nothing to do");
+        return;
+    }
+    Program p;
+    std::string dir = freshFolder("pictures");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    clickAt(p, 50, 280);
+    clickAt(p, 300, 280);
+    HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
+    if (d) {
+        requestPicture(d, "options");
+        pressNow(d, IDOK);
+    }
+    d = openDetails(p);
+    if (d) {
+        setText(GetDlgItem(d, IDC_WD_NOTES), "Rhymes with cat.");
+        requestPicture(d, "word-details");
+        pressNow(d, IDCANCEL);
+    }
+    d = openDialog(p, CMD_REPORT, "Results Report", nullptr);
+    if (d) {
+        requestPicture(d, "report");
+        pressNow(d, IDOK);
+    }
+    d = openDialog(p, CMD_ABOUT, "About Lumora", p.main);
+    if (d) {
+        requestPicture(d, "about");
+        HWND pages = GetDlgItem(d, IDC_ABOUT_PAGES);
+        ask(pages, CB_SETCURSEL, 1);
+        ask(d, WM_COMMAND, MAKEWPARAM(IDC_ABOUT_PAGES, CBN_SELCHANGE), (LPARAM)pages);
+        requestPicture(d, "about-diagnostics");
+        pressNow(d, IDOK);
+    }
+    closeProgram(p);
+    cleanUp(p);
+}
+
 const DriverTest g_dialogTests[] = {
-    {"options", testOptions},
-    {"import", testImport},
-    {"word_details", testWordDetails},
-    {"delete_all", testDeleteAll},
-    {"report", testReport},
-    {"about", testAbout},
-    {nullptr, nullptr},
+    {"options", testOptions},      {"import", testImport}, {"word_details", testWordDetails},
+    {"delete_all", testDeleteAll}, {"report", testReport}, {"about", testAbout},
+    {"pictures", testPictures},    {nullptr, nullptr},
 };

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Pictures of the dialogs as people see them:
+#     tests/e2e/dialog_pictures.sh --build-dir DIR
+# runs the driver's pictures test in its own Xvfb and Wine prefix and saves
+# each dialog it shows as build/e2e-dialog-<name>.png. The driver cannot read
+# the dialogs' text back from the screen under Wine, so it names each
+# dialog's rectangle in a request file and this script takes the picture from
+# the X server, then answers with a .done file.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+tools=$root/tools
+. "$tools/wine-env.sh"
+. "$tools/xvfb.sh"
+
+[ "${1:-}" = "--build-dir" ] || { echo "usage: $0 --build-dir DIR" >&2; exit 2; }
+build=$(cd "$2" && pwd)
+exe=$build/lumora/Lumora.exe
+driver=$build/e2e/e2e_driver.exe
+[ -f "$exe" ] && [ -f "$driver" ] || { echo "pictures: $exe or $driver missing" >&2; exit 1; }
+
+. "$tools/wine-clone.sh"
+wine_clone || { echo "pictures: no Wine prefix" >&2; exit 1; }
+work=$root/build/e2e-runs/pictures-$$
+mkdir -p "$work"
+cleanup()
+{
+    wine_clone_remove
+    xvfb_stop
+}
+trap cleanup EXIT
+xvfb_start || exit 1
+
+zpath() { local p=${1//\//\\}; echo "Z:$p"; }
+LUMORA_PICTURES=1 timeout 120 wine "$driver" "$(zpath "$exe")" "$(zpath "$work")" pictures \
+    </dev/null >"$work/driver.log" 2>&1 &
+pid=$!
+while kill -0 "$pid" 2>/dev/null; do
+    for req in "$work"/picture-*.req; do
+        [ -f "$req" ] || continue
+        name=$(basename "$req" .req)
+        name=${name#picture-}
+        read -r x y w h <"$req"
+        import -window root -crop "${w}x${h}+${x}+${y}" +repage \
+            "$root/build/e2e-dialog-$name.png" 2>/dev/null &&
+            echo "picture: $root/build/e2e-dialog-$name.png"
+        rm -f "$req"
+        touch "$work/picture-$name.done"
+    done
+    sleep 0.1
+done
+wait "$pid"
+rc=$?
+cat "$work/driver.log"
+[ $rc -eq 0 ] && rm -rf "$work"
+exit $rc
