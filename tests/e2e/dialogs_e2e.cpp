@@ -406,12 +406,24 @@ static void testWordDetails()
     check((int)ask(list, CB_GETCURSEL) == pos + (dirStep == IDC_WD_NEXT ? 1 : -1),
           "and shows the neighbour");
     pressNow(d, dirStep == IDC_WD_NEXT ? IDC_WD_PREV : IDC_WD_NEXT);
-    check(item(d, IDC_WD_WORD) == "edited-word", "coming back shows the stored text");
+    check(item(d, IDC_WD_WORD) == "edited-word" && listText(list, pos) == first,
+          "coming back shows the stored text, while the list keeps the old one");
+    /* A choice in the list stores what the field held before it, as typed. */
+    int other = pos >= 2 ? pos - 2 : pos + 2;
+    setText(list, "typed-word");
+    ask(d, WM_COMMAND, MAKEWPARAM(IDC_WD_WORD, CBN_EDITCHANGE), (LPARAM)list);
+    ask(list, CB_SETCURSEL, other);
+    ask(d, WM_COMMAND, MAKEWPARAM(IDC_WD_WORD, CBN_SELCHANGE), (LPARAM)list);
+    StoreView sel = readStore(dir);
+    check(sel.word((uint32_t)pos) == "typed-word" &&
+              item(d, IDC_WD_WORD) == sel.word((uint32_t)other) && other != pos,
+          "a choice from the list stores the typed word and shows the chosen one", "'%s'",
+          item(d, IDC_WD_WORD).c_str());
     setText(list, "dropped-edit");
     check(closeDetails(d, IDCANCEL), "Cancel closes it");
     Sleep(300);
     StoreView s2 = readStore(dir);
-    check(usedWithWord(s2, "edited-word") == 1 && usedWithWord(s2, "dropped-edit") == 0,
+    check(usedWithWord(s2, "typed-word") == 1 && usedWithWord(s2, "dropped-edit") == 0,
           "after Cancel the moved-on edit stays, the last one is dropped");
 
     /* New adds "New Word" at the end; afterwards the shown word is the same. */
@@ -519,12 +531,24 @@ static void testDeleteAll()
         cleanUp(p);
         return;
     }
-    HWND d = openDetails(p);
+    /* Add Word opens on a new word, which Cancel keeps. */
+    HWND d = openDialog(p, CMD_ADD_WORD, "Word Details", p.main);
+    if (!check(d != nullptr, "Add Word opens Word Details")) {
+        cleanUp(p);
+        return;
+    }
+    check(item(d, IDC_WD_WORD) == "New Word" && item(d, IDC_WD_COUNT) == "11 Words" &&
+              ask(GetDlgItem(d, IDC_WD_WORD), CB_GETCURSEL) == 10,
+          "on \"New Word\", at the end");
+    closeDetails(d, IDCANCEL);
+    check(usedWithWord(readStore(dir), "New Word") == 1, "Cancel leaves the new word stored");
+
+    d = openDetails(p);
     if (!check(d != nullptr, "Word Details opens")) {
         cleanUp(p);
         return;
     }
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < 11; i++) {
         uint32_t before = readStore(dir).usedCount();
         pressLater(d, IDC_WD_DELETE);
         HWND q = nullptr;
