@@ -250,7 +250,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     std::random_device rd;
     g_path =
         (fs::temp_directory_path() / ("lumora-fuzz-" + std::to_string(rd()) + ".lbf")).string();
-    atexit([] { fs::remove(g_path); });
     return 0;
 }
 
@@ -267,7 +266,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_rf.writeAccess = !(scriptSize && (data[1] & 0x80));
     if (recfile_open_plain(&g_rf)) recfile_close(&g_rf);
     g_rf.writeAccess = !(scriptSize && (data[1] & 0x80));
-    if (!recfile_open(&g_rf)) return 0;
+    if (!recfile_open(&g_rf)) {
+        std::error_code ec;
+        fs::remove(g_path, ec);
+        return 0;
+    }
 
     for (int steps = 0; script.n && steps < 200; steps++)
         runStep(script);
@@ -277,5 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     recfile_sort(&g_rf, 1);
     walkAll();
     recfile_close(&g_rf);
+    /* libFuzzer may end the process without running exit handlers. */
+    std::error_code ec;
+    fs::remove(g_path, ec);
     return 0;
 }
