@@ -4,10 +4,9 @@
 test:
 	@bash tools/test.sh
 
-# The program itself arrives with a later change.
+# Builds Lumora.exe and starts it under Wine; headless, it saves a screenshot.
 run:
-	@echo "make run: Lumora.exe is not part of this tree yet; it arrives with the program itself."
-	@echo "Until then, 'make test' builds and tests the portable core natively and under Wine."
+	@bash tools/run.sh
 
 bench:
 	bash tools/bench.sh

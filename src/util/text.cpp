@@ -23,7 +23,8 @@ size_t format_decimal(int32_t value, char out[12])
     } while (magnitude);
     size_t len = 0;
     if (value < 0) out[len++] = '-';
-    while (n) out[len++] = digits[--n];
+    while (n)
+        out[len++] = digits[--n];
     out[len] = 0;
     return len;
 }

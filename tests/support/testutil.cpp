@@ -29,7 +29,8 @@ TempDir::~TempDir()
 std::vector<uint8_t> readFileBytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 void writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes)

@@ -8,8 +8,9 @@
 
 /* A fresh, empty folder for one test, removed with everything in it when the
 ** object goes. path() ends with the platform's separator. */
-class TempDir {
-public:
+class TempDir
+{
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir &) = delete;
@@ -17,7 +18,7 @@ public:
     const std::string &path() const { return path_; }
     std::string file(const std::string &name) const { return path_ + name; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -14,13 +14,14 @@ TEST(ParseDecimal, ByteArithmeticWithoutValidation)
         {"", 0},
         {"0", 0},
         {"12", 12},
-        {"a", 49},                   /* 'a' - 48 */
-        {"-1", 2531},                /* "-" - 48 wraps to 253 */
+        {"a", 49},    /* 'a' - 48 */
+        {"-1", 2531}, /* "-" - 48 wraps to 253 */
         {"4294967295", 4294967295u},
-        {"4294967296", 0},           /* modulo 2^32 */
-        {"\xff", 207},               /* byte arithmetic is mod 256 */
+        {"4294967296", 0}, /* modulo 2^32 */
+        {"\xff", 207},     /* byte arithmetic is mod 256 */
     };
-    for (const Case &c : cases) EXPECT_EQ(parse_decimal(c.text), c.value) << c.text;
+    for (const Case &c : cases)
+        EXPECT_EQ(parse_decimal(c.text), c.value) << c.text;
 }
 
 TEST(FormatDecimal, PlainSignedText)
@@ -28,7 +29,11 @@ TEST(FormatDecimal, PlainSignedText)
     struct Case {
         int32_t value;
         const char *text;
-    } cases[] = {{0, "0"}, {9, "9"}, {10, "10"}, {-1, "-1"}, {INT32_MAX, "2147483647"},
+    } cases[] = {{0, "0"},
+                 {9, "9"},
+                 {10, "10"},
+                 {-1, "-1"},
+                 {INT32_MAX, "2147483647"},
                  {INT32_MIN, "-2147483648"}};
     for (const Case &c : cases) {
         char out[12];
