@@ -575,10 +575,16 @@ static void testDeleteAll()
     check(item(d, IDC_WD_WORD) == "New Word" && item(d, IDC_WD_COUNT) == "1 Words" &&
               IsWindowEnabled(GetDlgItem(d, IDC_WD_DELETE)),
           "New gives it a word again");
+    std::string longWord(70, 'w'), longNotes(320, 'n');
+    longWord[0] = 'W';
+    setText(GetDlgItem(d, IDC_WD_WORD), longWord);
+    setText(GetDlgItem(d, IDC_WD_NOTES), longNotes);
     closeDetails(d, IDOK);
     closeProgram(p);
     StoreView v = readStore(dir);
-    check(v.usedCount() == 1 && usedWithWord(v, "New Word") == 1, "the store keeps the new word");
+    check(v.usedCount() == 1 && v.word(0) == longWord.substr(0, 59) &&
+              v.notes(0) == longNotes.substr(0, 299),
+          "OK stores the new word, its text cut to 59 characters and its notes to 299");
     cleanUp(p);
 }
 
