@@ -275,6 +275,9 @@ static void detailsCommand(HWND dlg, WPARAM wp)
         else if (HIWORD(wp) == CBN_EDITCHANGE)
             GetDlgItemTextA(dlg, IDC_WD_WORD, s_details.word, sizeof s_details.word);
         break;
+    /* The worker's request stays "dialog open" until the window asks for
+    ** the re-sort: a "none" in between would let the worker report itself
+    ** idle, and a new hand-off start, before the store is re-sorted. */
     case IDOK:
         saveRecord(dlg);
         EndDialog(dlg, IDOK);
@@ -302,6 +305,8 @@ static void initReport(HWND dlg)
     SetTimer(dlg, REPORT_TIMER, REPORT_PERIOD_MS, nullptr);
 }
 
+/* The report leaves the worker's request alone: it never set one, and
+** clearing it could drop a re-sort that Word Details has just asked for. */
 static void closeReport(HWND dlg)
 {
     KillTimer(dlg, REPORT_TIMER);
