@@ -8,8 +8,10 @@ test:
 run:
 	@bash tools/run.sh
 
+# The core benchmarks, then Lumora.exe's start-up under Wine against an empty window.
 bench:
 	bash tools/bench.sh
+	bash tools/bench-startup.sh
 
 # A longer fuzz run: ten minutes for each target.
 fuzz:
