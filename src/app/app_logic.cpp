@@ -8,34 +8,18 @@
 
 QuestionBoxParams g_question = {nullptr, nullptr, nullptr, 0, 1, 0};
 
-/* format_decimal takes a signed value; the counters are unsigned and may pass
-** 2^31 after years of use, so they are written here. */
-static size_t formatUnsigned(uint32_t v, char *out)
-{
-    char digits[11];
-    size_t n = 0;
-    do {
-        digits[n++] = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
-    for (size_t i = 0; i < n; i++)
-        out[i] = digits[n - 1 - i];
-    out[n] = 0;
-    return n;
-}
-
 size_t formatStatistics(uint32_t correct, uint32_t attempts, char out[STATS_TEXT_SIZE])
 {
     uint32_t percent = attempts ? (uint32_t)((uint64_t)correct * 100 / attempts) : 100;
     char num[12];
     out[0] = 0;
-    formatUnsigned(correct, num);
+    format_unsigned(correct, num);
     text_append(out, STATS_TEXT_SIZE, num);
     text_append(out, STATS_TEXT_SIZE, " of ");
-    formatUnsigned(attempts, num);
+    format_unsigned(attempts, num);
     text_append(out, STATS_TEXT_SIZE, num);
     text_append(out, STATS_TEXT_SIZE, " (");
-    formatUnsigned(percent, num);
+    format_unsigned(percent, num);
     text_append(out, STATS_TEXT_SIZE, num);
     return text_append(out, STATS_TEXT_SIZE, "%)");
 }

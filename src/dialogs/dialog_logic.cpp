@@ -42,23 +42,9 @@ uint32_t gridPercent(uint32_t total, uint32_t correct)
     return (uint32_t)((uint64_t)correct * 100 / total);
 }
 
-size_t formatUnsigned(uint32_t value, char out[CELL_TEXT_SIZE])
-{
-    char digits[CELL_TEXT_SIZE];
-    size_t n = 0;
-    do {
-        digits[n++] = (char)('0' + value % 10);
-        value /= 10;
-    } while (value);
-    for (size_t i = 0; i < n; i++)
-        out[i] = digits[n - 1 - i];
-    out[n] = 0;
-    return n;
-}
-
 size_t formatWordCount(uint32_t count, char out[WORD_COUNT_TEXT_SIZE])
 {
-    formatUnsigned(count, out);
+    format_unsigned(count, out);
     return text_append(out, WORD_COUNT_TEXT_SIZE, " Words");
 }
 

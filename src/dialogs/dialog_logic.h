@@ -40,9 +40,6 @@ uint32_t parsePercentText(const char *text);
 ** million still gives its true share. */
 uint32_t gridPercent(uint32_t total, uint32_t correct);
 
-/* Writes value as an unsigned decimal into out. Returns the length. */
-size_t formatUnsigned(uint32_t value, char out[CELL_TEXT_SIZE]);
-
 /* Writes the word count "N Words" into out. Returns the length. */
 size_t formatWordCount(uint32_t count, char out[WORD_COUNT_TEXT_SIZE]);
 

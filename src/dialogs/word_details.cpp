@@ -87,7 +87,7 @@ static void enableWordButtons(HWND dlg, BOOL on)
 static void setCell(HWND dlg, int id, uint32_t value)
 {
     char text[CELL_TEXT_SIZE];
-    formatUnsigned(value, text);
+    format_unsigned(value, text);
     SetDlgItemTextA(dlg, id, text);
 }
 

@@ -11,22 +11,26 @@ uint32_t parse_decimal(const char *text)
     return value;
 }
 
+size_t format_unsigned(uint32_t value, char out[11])
+{
+    char digits[10];
+    size_t n = 0;
+    do {
+        digits[n++] = (char)('0' + value % 10u);
+        value /= 10u;
+    } while (value);
+    for (size_t i = 0; i < n; i++)
+        out[i] = digits[n - 1 - i];
+    out[n] = 0;
+    return n;
+}
+
 size_t format_decimal(int32_t value, char out[12])
 {
-    char digits[11];
-    size_t n = 0;
-    /* Work on the magnitude as unsigned so that INT32_MIN needs no special case. */
-    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
-    do {
-        digits[n++] = (char)('0' + magnitude % 10u);
-        magnitude /= 10u;
-    } while (magnitude);
-    size_t len = 0;
-    if (value < 0) out[len++] = '-';
-    while (n)
-        out[len++] = digits[--n];
-    out[len] = 0;
-    return len;
+    if (value >= 0) return format_unsigned((uint32_t)value, out);
+    out[0] = '-';
+    /* The magnitude as unsigned, so that INT32_MIN needs no special case. */
+    return 1 + format_unsigned(0u - (uint32_t)value, out + 1);
 }
 
 size_t text_copy(char *dst, size_t dstSize, const char *src)

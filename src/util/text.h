@@ -15,6 +15,12 @@ uint32_t parse_decimal(const char *text);
 ** padding) into out, which must hold 12 bytes. Returns the length. */
 size_t format_decimal(int32_t value, char out[12]);
 
+/* Writes value as unsigned decimal text into out, which must hold 11 bytes.
+** Counters that only ever rise are unsigned and may pass 2^31 after years of
+** use, so they are shown with this rather than format_decimal. Returns the
+** length. */
+size_t format_unsigned(uint32_t value, char out[11]);
+
 /* Copies src into dst of dstSize bytes, cutting it to dstSize - 1 bytes; dst
 ** is always terminated (when dstSize is non-zero). Returns the length copied. */
 size_t text_copy(char *dst, size_t dstSize, const char *src);

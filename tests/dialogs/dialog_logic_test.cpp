@@ -81,12 +81,6 @@ TEST(StatisticsGrid, Percentage)
 
 TEST(StatisticsGrid, Texts)
 {
-    char cell[CELL_TEXT_SIZE];
-    EXPECT_EQ(formatUnsigned(0, cell), 1u);
-    EXPECT_STREQ(cell, "0");
-    formatUnsigned(UINT32_MAX, cell);
-    EXPECT_STREQ(cell, "4294967295");
-
     char count[WORD_COUNT_TEXT_SIZE];
     formatWordCount(0, count);
     EXPECT_STREQ(count, "0 Words");

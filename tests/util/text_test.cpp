@@ -43,6 +43,15 @@ TEST(FormatDecimal, PlainSignedText)
     }
 }
 
+TEST(FormatUnsigned, FullRange)
+{
+    char out[11];
+    EXPECT_EQ(format_unsigned(0, out), 1u);
+    EXPECT_STREQ(out, "0");
+    EXPECT_EQ(format_unsigned(UINT32_MAX, out), 10u);
+    EXPECT_STREQ(out, "4294967295");
+}
+
 TEST(TextCopy, CutsToBufferAndTerminates)
 {
     char buf[4];
