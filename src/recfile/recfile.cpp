@@ -953,15 +953,94 @@ static void sortEntries(std::vector<SortEntry> &entries, const char *keys, const
     }
 }
 
+/* The bytes of output slot s of a sort: sorted records first, then the slots
+** that compaction leaves behind (status 5 over a copy of the last occupied
+** record), then the untouched rest of the table. */
+struct SortedTable {
+    const RecordFile *rf;
+    const std::vector<uint32_t> &occupied; /* occupied slots in table order */
+    const std::vector<uint32_t> &source;   /* output slot s takes occupied[source[s]] */
+
+    void slot(uint32_t s, uint8_t *out) const
+    {
+        uint32_t n = (uint32_t)occupied.size(), last = occupied.back();
+        if (s < n) {
+            memcpy(out, slotAt(rf, occupied[source[s]]), rf->recordSize);
+        } else if (s <= last) {
+            memcpy(out, slotAt(rf, last), rf->recordSize);
+            putWord(out, SLOT_DELETED);
+        } else {
+            memcpy(out, slotAt(rf, s), rf->recordSize);
+        }
+    }
+};
+
+/* Writes the sorted file as path + " New" and puts it in place of the store
+** with one rename, so that a process killed at any moment leaves either the
+** old table or the new one, never a table with a record twice and another
+** missing. Returns 1 with the handle on the new file; 0 with the handle still
+** on the old file (or closed, when even that cannot be reopened: *lost). */
+static int replaceSorted(RecordFile *rf, const SortedTable &table, int *lost)
+{
+    *lost = 0;
+    char temp[sizeof rf->fileName + 8];
+    text_copy(temp, sizeof temp, rf->fileName);
+    text_append(temp, sizeof temp, " New");
+    if (strlen(temp) != strlen(rf->fileName) + 4) return 0;
+    OsFile f = os_file_create(temp);
+    if (f == OS_NO_FILE) return 0;
+
+    const uint64_t tableEnd = rf->firstSlotOffset + (uint64_t)rf->capacity * rf->recordSize;
+    int ok = os_file_write(f, rf->base, rf->firstSlotOffset);
+    std::vector<uint8_t> block((size_t)rf->recordSize * 64);
+    for (uint32_t s = 0; ok && s < rf->capacity;) {
+        uint32_t count = rf->capacity - s < 64 ? rf->capacity - s : 64;
+        for (uint32_t i = 0; i < count; i++)
+            table.slot(s + i, &block[(size_t)i * rf->recordSize]);
+        ok = os_file_write(f, block.data(), (size_t)count * rf->recordSize);
+        s += count;
+    }
+    if (ok && rf->mappingHandle.size > tableEnd)
+        ok = os_file_write(f, rf->base + tableEnd, (size_t)(rf->mappingHandle.size - tableEnd));
+    ok = ok && os_file_flush(f);
+    os_file_close(f);
+    if (!ok) {
+        os_delete_file(temp);
+        return 0;
+    }
+
+    /* Windows renames only a file that nobody holds open. */
+    os_unmap(&rf->mappingHandle);
+    os_file_close(rf->fileHandle);
+    resetHandle(rf);
+    int replaced = os_replace_file(temp, rf->fileName);
+    if (!replaced) os_delete_file(temp);
+    rf->fileHandle = os_file_open(rf->fileName, 1, OS_SHARE_READ);
+    if (rf->fileHandle == OS_NO_FILE || !mapAndCheck(rf, 1)) {
+        os_file_close(rf->fileHandle);
+        resetHandle(rf);
+        rf->writeAccess = 0;
+        *lost = 1;
+        return 0;
+    }
+    recount(rf);
+    rf->usedCount = rf->liveUsedCount;
+    return replaced;
+}
+
 int32_t recfile_sort(RecordFile *rf, uint32_t k)
 {
     if (!canWrite(rf) || rf->capacity <= 2 || !validColumn(rf, k) || rf->usedCount == 0) return 0;
-    recfile_compact(rf);
-    uint32_t n = rf->occupiedCount;
     try {
-        /* Compaction left the occupied records in slots 0 .. n - 1, and the
-        ** bubble sort that this replaces compares exactly those: render each
-        ** one's field as text once, as its collation key. */
+        /* The sort works on the table as compaction would leave it: the
+        ** occupied records at the front in their order. Render each one's
+        ** field as text once, as its collation key. */
+        std::vector<uint32_t> occupied;
+        occupied.reserve(rf->occupiedCount);
+        for (uint32_t s = 0; s < rf->capacity; s++)
+            if (statusOf(rf, s) > 9) occupied.push_back(s);
+        uint32_t n = (uint32_t)occupied.size();
+        if (n == 0) return 0;
         KeyArena arena;
         arena.bytes.resize((size_t)n * 16 + 64);
         std::vector<size_t> keyAt(n);
@@ -969,20 +1048,20 @@ int32_t recfile_sort(RecordFile *rf, uint32_t k)
         FieldType code = columnType(rf, k);
         uint32_t size = recfile_type_size(code);
         char text[RECFILE_TEXT_SIZE];
-        for (uint32_t s = 0; s < n; s++) {
-            if (s + 16 < n) __builtin_prefetch(fieldAt(rf, s + 16, k));
-            const uint8_t *p = fieldAt(rf, s, k);
+        for (uint32_t i = 0; i < n; i++) {
+            if (i + 16 < n) __builtin_prefetch(fieldAt(rf, occupied[i + 16], k));
+            const uint8_t *p = fieldAt(rf, occupied[i], k);
             if (code < 10) {
                 format_decimal(readInt(code, p), text);
             } else {
                 memcpy(text, p, size - 1);
                 text[size - 1] = 0;
             }
-            keyAt[s] = arena.add(text);
+            keyAt[i] = arena.add(text);
         }
         const char *keys = arena.bytes.data();
-        for (uint32_t s = 0; s < n; s++)
-            entries[s] = SortEntry{keyPrefix(keys + keyAt[s]), s};
+        for (uint32_t i = 0; i < n; i++)
+            entries[i] = SortEntry{keyPrefix(keys + keyAt[i]), i};
         sortEntries(entries, keys, keyAt.data());
 
         std::vector<uint32_t> source(n);
@@ -991,6 +1070,14 @@ int32_t recfile_sort(RecordFile *rf, uint32_t k)
         std::vector<SortEntry>().swap(entries);
         std::vector<size_t>().swap(keyAt);
         std::vector<char>().swap(arena.bytes);
+
+        int lost = 0;
+        if (replaceSorted(rf, SortedTable{rf, occupied, source}, &lost)) return 1;
+        if (lost) return 0;
+        /* No room for a second copy, or no rename: sort where the records
+        ** lie, as safe as any other write into the mapped table. */
+        recfile_compact(rf);
+        if (rf->occupiedCount != n) return 0;
         std::vector<uint8_t> scratch(rf->recordSize);
         permuteRecords(rf, source, scratch.data());
     } catch (const std::bad_alloc &) {

@@ -1,0 +1,220 @@
+/* crash_fault_test.cpp -- a record file survives its process being killed in
+** the middle of a sort, and a disk that fills up while the table grows.
+** Both need a second process (fork) and POSIX resource limits, so they run
+** only in the native builds. */
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "os/os.h"
+#include "recfile/recfile.h"
+#include "util/text.h"
+
+namespace
+{
+
+/* Record i holds a word and notes derived from i, and i itself in column 3,
+** so that every record can be told apart and checked whole. */
+std::string wordOf(uint32_t i)
+{
+    return "w" + std::to_string((i * 7919u) % 100003u) + "-" + std::to_string(i);
+}
+std::string notesOf(uint32_t i)
+{
+    return "n" + std::to_string((i * 104729u) % 99991u) + "-" + std::to_string(i);
+}
+
+/* Writes records 0 .. n - 1 into a new store at path, with a deleted slot
+** after every fifth record so that a sort must also compact. */
+void makeStore(const std::string &path, uint32_t n)
+{
+    std::unique_ptr<RecordFile> h = newHandle();
+    RecordFile &rf = *h;
+    ASSERT_EQ(createFile(rf, path, kWordSchema), 1);
+    rf.writeAccess = 1;
+    ASSERT_NE(recfile_open(&rf), nullptr);
+    for (uint32_t i = 0; i < n; i++) {
+        int32_t s = recfile_allocate(&rf);
+        ASSERT_GE(s, 0);
+        text_copy(rf.textValue, sizeof rf.textValue, wordOf(i).c_str());
+        recfile_write_field(&rf, (uint32_t)s, 1);
+        rf.intValue = (int32_t)i;
+        recfile_write_field(&rf, (uint32_t)s, 3);
+        text_copy(rf.textValue, sizeof rf.textValue, notesOf(i).c_str());
+        recfile_write_field(&rf, (uint32_t)s, 14);
+        if (i % 5 == 4) recfile_set_status(&rf, (uint32_t)recfile_allocate(&rf), SLOT_DELETED);
+    }
+    recfile_close(&rf);
+}
+
+/* Opens the store and checks that it holds records 0 .. n - 1 exactly once
+** each, every one whole. Returns an empty text or what is wrong. */
+std::string checkStore(const std::string &path, uint32_t n)
+{
+    std::unique_ptr<RecordFile> h = newHandle();
+    RecordFile &rf = *h;
+    text_copy(rf.fileName, sizeof rf.fileName, path.c_str());
+    rf.writeAccess = 1;
+    if (!recfile_open(&rf)) return "the store does not open";
+    std::vector<int> seen(n, 0);
+    std::string problem;
+    for (uint32_t s = 0; s < rf.capacity && problem.empty(); s++) {
+        if (recfile_get_status(&rf, s) != SLOT_USED) continue;
+        recfile_read_field(&rf, s, 3);
+        uint32_t i = (uint32_t)rf.intValue;
+        if (i >= n) {
+            problem = "slot " + std::to_string(s) + " holds an unknown record";
+            break;
+        }
+        seen[i]++;
+        recfile_read_field(&rf, s, 1);
+        std::string word = rf.textValue;
+        recfile_read_field(&rf, s, 14);
+        if (word != wordOf(i) || rf.textValue != notesOf(i))
+            problem = "record " + std::to_string(i) + " is torn";
+    }
+    recfile_close(&rf);
+    for (uint32_t i = 0; i < n && problem.empty(); i++)
+        if (seen[i] != 1)
+            problem =
+                "record " + std::to_string(i) + " is there " + std::to_string(seen[i]) + " times";
+    return problem;
+}
+
+/* Sorts the store at path by words and by notes in turn, for ever. */
+[[noreturn]] void sortForever(const std::string &path)
+{
+    static RecordFile rf;
+    text_copy(rf.fileName, sizeof rf.fileName, path.c_str());
+    rf.writeAccess = 1;
+    if (!recfile_open(&rf)) _exit(3);
+    for (uint32_t k = 1;; k = k == 1 ? 14 : 1)
+        recfile_sort(&rf, k);
+}
+
+double sortSeconds(const std::string &path)
+{
+    std::unique_ptr<RecordFile> h = newHandle();
+    text_copy(h->fileName, sizeof h->fileName, path.c_str());
+    h->writeAccess = 1;
+    if (!recfile_open(h.get())) return 0;
+    auto t0 = std::chrono::steady_clock::now();
+    recfile_sort(h.get(), 14);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    recfile_close(h.get());
+    return s;
+}
+
+} // namespace
+
+/* A process sorting a large store is killed at random moments, over and over
+** on the same file: after every kill the store opens with each record once. */
+TEST(RecfileCrash, KillDuringSortLosesAndDuplicatesNothing)
+{
+    TempDir dir;
+    const std::string path = dir.file("LUDB.lbf");
+    const uint32_t n = 20000;
+    makeStore(path, n);
+    double oneSort = sortSeconds(path);
+    ASSERT_TRUE(checkStore(path, n).empty());
+    makeStore(path, n);
+
+    std::mt19937 rng(20261212);
+    const int kills = 30;
+    for (int round = 0; round < kills; round++) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) sortForever(path);
+        /* Open, map and one or two sorts, then the kill somewhere in them. */
+        std::uniform_int_distribution<int> at(1, (int)(oneSort * 2.5e6) + 2000);
+        usleep((useconds_t)at(rng));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << round << ": the sorter stopped by itself";
+        std::string problem = checkStore(path, n);
+        ASSERT_TRUE(problem.empty()) << "kill " << round << ": " << problem;
+    }
+}
+
+/* The disk fills up (a file size limit stands in for it) while records are
+** added and the table grows, then while it is sorted: every record added
+** before the first refusal is still there, whole, and the file opens. */
+TEST(RecfileCrash, FullDiskDuringGrowthAndSortKeepsEveryRecord)
+{
+    TempDir dir;
+    const std::string path = dir.file("LUDB.lbf");
+    const uint32_t n = 300;
+    makeStore(path, n);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static RecordFile rf;
+        text_copy(rf.fileName, sizeof rf.fileName, path.c_str());
+        rf.writeAccess = 1;
+        if (!recfile_open(&rf)) _exit(3);
+        signal(SIGXFSZ, SIG_IGN);
+        /* Room for a little growth, not for a second copy of the table. */
+        struct rlimit lim;
+        lim.rlim_cur = lim.rlim_max = (rlim_t)rf.mappingHandle.size + 40 * rf.recordSize;
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(4);
+        uint32_t added = 0;
+        for (;;) {
+            int32_t s = recfile_allocate(&rf);
+            if (s < 0) break;
+            uint32_t i = n + added;
+            text_copy(rf.textValue, sizeof rf.textValue, wordOf(i).c_str());
+            recfile_write_field(&rf, (uint32_t)s, 1);
+            rf.intValue = (int32_t)i;
+            recfile_write_field(&rf, (uint32_t)s, 3);
+            text_copy(rf.textValue, sizeof rf.textValue, notesOf(i).c_str());
+            recfile_write_field(&rf, (uint32_t)s, 14);
+            added++;
+            if (write(pipeEnds[1], &added, sizeof added) != sizeof added) _exit(5);
+        }
+        int sorted = recfile_sort(&rf, 1);
+        recfile_close(&rf);
+        _exit(sorted ? 0 : 6);
+    }
+    close(pipeEnds[1]);
+    uint32_t added = 0, last = 0;
+    while (read(pipeEnds[0], &last, sizeof last) == sizeof last)
+        added = last;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died, signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the sort on a full disk";
+    EXPECT_GT(added, 0u) << "some growth fitted under the limit";
+    std::string problem = checkStore(path, n + added);
+    EXPECT_TRUE(problem.empty()) << problem;
+
+    /* The sort did its work in place, and left no half-written copy. */
+    std::unique_ptr<RecordFile> h = newHandle();
+    text_copy(h->fileName, sizeof h->fileName, path.c_str());
+    ASSERT_NE(recfile_open(h.get()), nullptr);
+    std::string previous;
+    for (int32_t s = recfile_find_status(h.get(), SLOT_USED, 0); s != -1;
+         s = recfile_find_status(h.get(), SLOT_USED, (uint32_t)s + 1)) {
+        recfile_read_field(h.get(), (uint32_t)s, 1);
+        EXPECT_LE(strcmp(previous.c_str(), h->textValue), 0) << "slot " << s;
+        previous = h->textValue;
+    }
+    recfile_close(h.get());
+    EXPECT_FALSE(os_file_exists((path + " New").c_str()));
+}
+
+#endif
