@@ -75,7 +75,8 @@ int os_map_flush(OsMap *m);
 /* Releases the view and the mapping object; a null view is ignored. */
 void os_unmap(OsMap *m);
 
-/* Copies a file over another, replacing it. */
+/* Copies a file over another, replacing it. The copy is made as to + " New"
+** and renamed over to once whole, so a failed copy leaves to unchanged. */
 int os_copy_file(const char *from, const char *to);
 
 /* Renames from to to, replacing to atomically where the platform allows. */

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -151,7 +152,14 @@ int os_copy_file(const char *from, const char *to)
         close(in);
         return 0;
     }
-    int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    /* The copy goes to a new file that replaces the target only once it is
+    ** whole: a disk that fills up halfway leaves the old target as it was. */
+    char temp[4096];
+    if ((size_t)snprintf(temp, sizeof temp, "%s New", to) >= sizeof temp) {
+        close(in);
+        return 0;
+    }
+    int out = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
         close(in);
         return 0;
@@ -178,7 +186,10 @@ int os_copy_file(const char *from, const char *to)
         if (!ok) break;
     }
     close(in);
+    if (ok && fsync(out) != 0) ok = 0;
     if (close(out) != 0) ok = 0;
+    if (ok && rename(temp, to) != 0) ok = 0;
+    if (!ok) unlink(temp);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #if defined(_WIN32)
 
 #include <atomic>
+#include <cstdio>
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -142,7 +143,15 @@ void os_unmap(OsMap *m)
 int os_copy_file(const char *from, const char *to)
 {
     if (!writeAllowed("copy")) return 0;
-    return CopyFileA(from, to, FALSE) != 0;
+    /* The copy goes to a new file that replaces the target only once it is
+    ** whole: a disk that fills up halfway leaves the old target as it was. */
+    char temp[MAX_PATH + 8];
+    if ((size_t)snprintf(temp, sizeof temp, "%s New", to) >= sizeof temp) return 0;
+    if (CopyFileA(from, temp, FALSE) &&
+        MoveFileExA(temp, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 1;
+    DeleteFileA(temp);
+    return 0;
 }
 
 int os_replace_file(const char *from, const char *to)
