@@ -6,12 +6,23 @@
 #include "tutor/engine.h"
 #include "util/text.h"
 
+/* Opens path as the store when it is one the program could have written:
+** the word store's 14 columns, and slots that are empty, deleted or used. A
+** table of other statuses (random bytes behind a sound header) would take
+** no word and no seed, and keep the program from starting for ever. */
 static int openExisting(const char *path)
 {
     RecordFile *rf = &g_engine.store;
     text_copy(rf->fileName, sizeof rf->fileName, path);
     rf->writeAccess = 1;
-    return recfile_open(rf) != nullptr;
+    if (!recfile_open(rf)) return 0;
+    int sound = rf->columnCount == 14;
+    for (uint32_t s = 0; sound && s < rf->capacity; s++) {
+        int32_t st = recfile_get_status(rf, s);
+        sound = st == SLOT_EMPTY || st == SLOT_DELETED || st == SLOT_USED;
+    }
+    if (!sound) recfile_close(rf);
+    return sound;
 }
 
 int openWordStore(const char *dataDir)
