@@ -1234,6 +1234,8 @@ int main(int argc, char **argv)
     std::vector<DriverTest> all(std::begin(tests), std::end(tests));
     for (const DriverTest *t = g_dialogTests; t->name; t++)
         all.push_back(*t);
+    for (const DriverTest *t = g_reliabilityTests; t->name; t++)
+        all.push_back(*t);
     int ran = 0;
     for (int a = 3; a < argc; a++)
         for (const DriverTest &t : all)

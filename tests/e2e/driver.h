@@ -25,6 +25,8 @@ struct DriverTest {
 
 /* The dialogs' tests (dialogs_e2e.cpp), ended by a null name. */
 extern const DriverTest g_dialogTests[];
+/* The reliability tests (reliability_e2e.cpp), ended by a null name. */
+extern const DriverTest g_reliabilityTests[];
 
 /* -- checks ---------------------------------------------------------------- */
 

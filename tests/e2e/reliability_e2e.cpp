@@ -1,0 +1,618 @@
+/* reliability_e2e.cpp -- the program keeps every answer and every word
+** through hard kills, damaged files, long use and clicks that race a re-sort.
+**
+** Counts can be raised from the environment for the longer runs:
+** LUMORA_KILL_POINTS (default 30), LUMORA_KILL_SEED, LUMORA_SOAK_ANSWERS
+** (default 2000). */
+#include "driver.h"
+
+#include <psapi.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+
+#include "resources/resource.h"
+
+/* -- helpers --------------------------------------------------------------- */
+
+static int envNumber(const char *name, int fallback)
+{
+    const char *v = getenv(name);
+    return v && *v ? atoi(v) : fallback;
+}
+
+/* Every word of a store with how often it is there, and each learner's
+** answers summed over all words. */
+struct Census {
+    std::map<std::string, int> words;
+    uint64_t attempts[5] = {}, correct[5] = {};
+    uint32_t used = 0;
+    bool valid = false;
+};
+
+static Census census(const StoreView &v)
+{
+    Census c;
+    c.valid = v.bytes.size() >= FIRST_SLOT && memcmp(v.bytes.data(), "DATA1000", 8) == 0;
+    for (uint32_t s = 0; c.valid && s < v.capacity(); s++) {
+        if (!v.used(s)) continue;
+        c.words[v.word(s)]++;
+        c.used++;
+        for (uint32_t u = 0; u < 5; u++) {
+            c.attempts[u] += v.column(s, 2 * u + 3);
+            c.correct[u] += v.column(s, 2 * u + 4);
+        }
+    }
+    return c;
+}
+
+/* Words of a that b lacks or holds another number of times, for messages. */
+static std::string wordDiff(const Census &a, const Census &b)
+{
+    std::string out;
+    int shown = 0;
+    for (const auto &w : a.words) {
+        auto it = b.words.find(w.first);
+        int n = it == b.words.end() ? 0 : it->second;
+        if (n != w.second && shown++ < 4)
+            out += "'" + w.first + "' " + std::to_string(w.second) + "->" + std::to_string(n) + " ";
+    }
+    for (const auto &w : b.words)
+        if (!a.words.count(w.first) && shown++ < 8) out += "new '" + w.first + "' ";
+    return out;
+}
+
+static void putWord32(std::vector<uint8_t> &b, size_t off, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        b[off + i] = (uint8_t)(v >> (8 * i));
+}
+
+/* Adds n words "zq<number>", in no order, to the closed store in dir. */
+static void addWords(const std::string &dir, uint32_t n)
+{
+    std::vector<uint8_t> b = readBytes(dir + "LUDB.lbf");
+    uint32_t capacity = word32(b, 1360);
+    b.resize(FIRST_SLOT + (size_t)capacity * SLOT_SIZE);
+    const uint32_t slack = 20;
+    b.resize(b.size() + (size_t)(n + slack) * SLOT_SIZE, 0);
+    for (uint32_t i = 0; i < n; i++) {
+        size_t at = FIRST_SLOT + (size_t)(capacity + i) * SLOT_SIZE;
+        putWord32(b, at, 10);
+        snprintf((char *)&b[at + 4], 64, "zq%06u", (unsigned)((i * 7919u) % n));
+    }
+    putWord32(b, 1360, capacity + n + slack);
+    writeBytes(dir + "LUDB.lbf", b);
+}
+
+/* Copies the files of a closed program from one folder into another. */
+static void copyData(const std::string &from, const std::string &to)
+{
+    for (const char *f : {"dLumora.dat", "dLumora.dat Bak", "LUDB.lbf", "LUDB.lbf Bak"})
+        CopyFileA((from + f).c_str(), (to + f).c_str(), FALSE);
+}
+
+/* Ends the program at once, as a crash or a power cut of the process would:
+** no exit handling, no save. */
+static void killNow(Program &p)
+{
+    TerminateProcess(p.pi.hProcess, 9);
+    ended(p, 10000);
+    cleanUp(p);
+}
+
+static HWND findDialog(Program &p, const char *title, HWND owner, DWORD ms = 5000)
+{
+    HWND d = nullptr;
+    waitFor([&] { return (d = findWindowOf(p.pid(), "#32770", title, owner, false)) != nullptr; },
+            ms);
+    return d;
+}
+
+static HWND openDialog(Program &p, int cmd, const char *title, HWND owner)
+{
+    PostMessageA(p.main, WM_COMMAND, cmd, 0);
+    return findDialog(p, title, owner);
+}
+
+static void press(HWND dlg, int id, bool wait)
+{
+    WPARAM wp = MAKEWPARAM(id, BN_CLICKED);
+    if (wait)
+        SendMessageTimeoutA(dlg, WM_COMMAND, wp, (LPARAM)GetDlgItem(dlg, id), SMTO_ABORTIFHUNG,
+                            30000, nullptr);
+    else
+        PostMessageA(dlg, WM_COMMAND, wp, (LPARAM)GetDlgItem(dlg, id));
+}
+
+static void setText(HWND h, const std::string &text)
+{
+    SendMessageTimeoutA(h, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+/* The shown word renamed in Word Details, and OK posted: the worker then
+** re-sorts the store. Returns the old word, or "" when the dialog failed. */
+static std::string renameShownWord(Program &p, const std::string &to)
+{
+    HWND d = openDialog(p, CMD_EDIT_WORD, "Word Details", p.main);
+    if (!d || !waitFor([&] { return IsWindowVisible(d) != 0; })) return "";
+    HWND list = GetDlgItem(d, IDC_WD_WORD);
+    std::string old = textOf(list);
+    setText(list, to);
+    SendMessageTimeoutA(d, WM_COMMAND, MAKEWPARAM(IDC_WD_WORD, CBN_EDITCHANGE), (LPARAM)list,
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    press(d, IDOK, false);
+    return old;
+}
+
+/* The session log as the Results Report shows it. */
+static std::string reportText(Program &p)
+{
+    HWND r = openDialog(p, CMD_REPORT, "Results Report", nullptr);
+    if (!r || !waitFor([&] { return IsWindowVisible(r) != 0; })) return "<no report>";
+    HWND edit = GetDlgItem(r, IDC_WD_NOTES);
+    DWORD_PTR n = 0;
+    SendMessageTimeoutA(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &n);
+    std::string text(n + 1, '\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutA(edit, WM_GETTEXT, n + 1, (LPARAM)&text[0], SMTO_ABORTIFHUNG, 10000, &got);
+    text.resize(got);
+    press(r, IDOK, true);
+    waitFor([&] { return !IsWindow(r); });
+    return text;
+}
+
+static int countOf(const std::string &text, const char *what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+/* The answers of the log, one word per line that ends in Correct or
+** Incorrect, from line `from` on. */
+static std::vector<std::string> loggedWords(const std::string &text, size_t from)
+{
+    std::vector<std::string> out;
+    size_t line = 0;
+    for (size_t at = 0; at < text.size(); line++) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) break;
+        std::string l = text.substr(at, end - at);
+        size_t comma = l.rfind(", ");
+        if (line >= from && comma != std::string::npos) out.push_back(l.substr(0, comma));
+        at = end + 2;
+    }
+    return out;
+}
+
+/* The click positions of the three drawn buttons. */
+enum Answer { CORRECT, INCORRECT, SKIP };
+static void answer(Program &p, Answer a)
+{
+    static const int x[] = {60, 300, 500};
+    clickAt(p, x[a], 285);
+}
+static void postAnswer(Program &p, Answer a)
+{
+    static const int x[] = {60, 300, 500};
+    PostMessageA(p.main, WM_LBUTTONUP, 0, MAKELPARAM(x[a], 285));
+}
+
+/* A closed program's folder with its first-start files, made once. */
+static std::string preparedFolder(const char *name, uint32_t extraWords)
+{
+    std::string dir = freshFolder(name);
+    Program p;
+    if (!launch(p, dir, true) || !closeProgram(p)) {
+        cleanUp(p);
+        return "";
+    }
+    cleanUp(p);
+    if (extraWords) {
+        addWords(dir, extraWords);
+        /* One normal run, so that the backup holds the large store too. */
+        if (!launch(p, dir, false) || !closeProgram(p)) {
+            cleanUp(p);
+            return "";
+        }
+        cleanUp(p);
+    }
+    return dir;
+}
+
+/* -- kills ----------------------------------------------------------------- */
+
+static std::string writeImportFile(int round, int n)
+{
+    char documents[MAX_PATH] = "";
+    SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, TRUE);
+    std::string name = "lumora-kill-" + std::to_string(round) + ".txt";
+    std::string text;
+    for (int i = 0; i < n; i++)
+        text += "imp" + std::to_string(round) + "w" + std::to_string(i) + "\r\n";
+    writeBytes(std::string(documents) + "\\" + name,
+               std::vector<uint8_t>(text.begin(), text.end()));
+    return name;
+}
+
+/* Options, Import, the file name typed and confirmed; the import then runs. */
+static bool startImport(Program &p, const std::string &file)
+{
+    HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
+    if (!d || !waitFor([&] { return IsWindowVisible(d) != 0; })) return false;
+    press(d, IDC_OPT_IMPORT, false);
+    HWND pick = findDialog(p, "Lumora 1.1", d, 10000);
+    if (!pick || !waitFor([&] { return IsWindowVisible(pick) != 0; })) return false;
+    HWND name = GetDlgItem(pick, 0x47c);
+    if (!name) name = GetDlgItem(pick, 0x480);
+    setText(name, file);
+    PostMessageA(pick, WM_COMMAND, IDOK, 0);
+    return true;
+}
+
+/* The program is killed again and again in the middle of its work, each
+** time in a folder left by the kill before: clicking, importing words that
+** make the store grow, and re-sorting after a Word Details edit. After each
+** restart every answer handled before the kill is counted and no word is
+** lost or there twice. */
+static void testKills()
+{
+    const int points = envNumber("LUMORA_KILL_POINTS", 30);
+    const unsigned seed = (unsigned)envNumber("LUMORA_KILL_SEED", (int)GetTickCount());
+    logLine("kill points %d, seed %u", points, seed);
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+    std::string dir = preparedFolder("kills", 20000);
+    if (!check(!dir.empty(), "a store of 20,000 words is ready")) return;
+
+    Census expect = census(readStore(dir));
+    uint64_t lowAttempts = expect.attempts[0], highAttempts = expect.attempts[0];
+    std::string pendingOld, pendingNew; /* a rename that the kill may have cut off */
+    std::vector<std::string> imported;  /* words that the kill may have cut off */
+    int failures = 0, imports = 0, sorts = 0, clicks = 0;
+
+    for (int round = 0; round < points && failures < 3; round++) {
+        Program p;
+        if (!launch(p, dir, false)) {
+            check(false, "the program starts after a kill", "round %d", round);
+            cleanUp(p);
+            failures++;
+            continue;
+        }
+        /* What the last kill left: the store as it was before the round,
+        ** give or take the answers and words that were in flight. */
+        Census now = census(readStore(dir));
+        bool ok = now.valid && now.attempts[0] >= lowAttempts && now.attempts[0] <= highAttempts;
+        Census want = expect;
+        if (!pendingOld.empty() && now.words.count(pendingNew)) {
+            if (--want.words[pendingOld] == 0) want.words.erase(pendingOld);
+            want.words[pendingNew]++;
+        }
+        for (const std::string &w : imported)
+            if (now.words.count(w)) want.words[w]++;
+        ok = ok && now.words == want.words;
+        if (!check(ok, "after the kill every answer and every word is there",
+                   "round %d: answers %llu in [%llu, %llu]; %s", round,
+                   (unsigned long long)now.attempts[0], (unsigned long long)lowAttempts,
+                   (unsigned long long)highAttempts, wordDiff(want, now).c_str()))
+            failures++;
+        expect = now;
+        pendingOld.clear();
+        pendingNew.clear();
+        imported.clear();
+
+        int sent = pick(3, 12);
+        for (int i = 0; i < sent; i++)
+            answer(p, pick(0, 1) ? CORRECT : INCORRECT);
+        clicks += sent;
+        lowAttempts = highAttempts = expect.attempts[0] + sent;
+
+        switch (round % 3) {
+        case 0: { /* clicking: some answers still queued when it dies */
+            int queued = pick(0, 6);
+            for (int i = 0; i < queued; i++)
+                postAnswer(p, pick(0, 1) ? CORRECT : INCORRECT);
+            highAttempts += queued;
+            Sleep(pick(0, 40));
+            break;
+        }
+        case 1: { /* the re-sort after a Word Details edit */
+            pendingNew = "kill" + std::to_string(round);
+            pendingOld = renameShownWord(p, pendingNew);
+            if (!check(!pendingOld.empty(), "Word Details opens", "round %d", round)) failures++;
+            sorts++;
+            Sleep(pick(0, 400));
+            break;
+        }
+        case 2: { /* an import that grows the store */
+            int n = 600;
+            std::string file = writeImportFile(round, n);
+            for (int i = 0; i < n; i++)
+                imported.push_back("imp" + std::to_string(round) + "w" + std::to_string(i));
+            if (!check(startImport(p, file), "the import starts", "round %d", round)) failures++;
+            imports++;
+            Sleep(pick(0, 600));
+            break;
+        }
+        }
+        killNow(p);
+    }
+
+    Program last;
+    if (launch(last, dir, false)) {
+        Census end = census(readStore(dir));
+        check(end.attempts[0] >= lowAttempts && end.attempts[0] <= highAttempts,
+              "the last kill cost no answer either");
+        check(closeProgram(last), "a normal exit after all the kills");
+    }
+    cleanUp(last);
+    logLine("kills: %d (%d during clicks, %d during re-sorts, %d during imports), %d answers",
+            points, points - sorts - imports, sorts, imports, clicks);
+}
+
+/* -- damaged files --------------------------------------------------------- */
+
+/* The program starts on each damaged file, shows a window with a word that
+** takes answers, and ends normally. A damaged store is kept aside as
+** "LUDB.lbf Bad" and the backup is back in use. */
+static void testDamagedFiles()
+{
+    std::string good = preparedFolder("damage_source", 0);
+    if (!check(!good.empty(), "a store and settings to damage")) return;
+    const std::vector<uint8_t> store = readBytes(good + "LUDB.lbf");
+    const std::vector<uint8_t> settings = readBytes(good + "dLumora.dat");
+    const Census backup = census(StoreView{readBytes(good + "LUDB.lbf Bak")});
+
+    std::mt19937 rng(7);
+    auto randomBytes = [&](size_t n) {
+        std::vector<uint8_t> b(n);
+        for (uint8_t &x : b)
+            x = (uint8_t)rng();
+        return b;
+    };
+    auto with = [](std::vector<uint8_t> b, size_t off, uint32_t v) {
+        putWord32(b, off, v);
+        return b;
+    };
+    auto cut = [](std::vector<uint8_t> b, size_t n) {
+        b.resize(n < b.size() ? n : b.size());
+        return b;
+    };
+    std::vector<uint8_t> zeroedHeader = store;
+    memset(zeroedHeader.data(), 0, 1444);
+    std::vector<uint8_t> version0 = store;
+    memcpy(&version0[4], "0000", 4);
+    std::vector<uint8_t> randomSlots = cut(store, FIRST_SLOT);
+    std::vector<uint8_t> noise = randomBytes(store.size() - FIRST_SLOT);
+    randomSlots.insert(randomSlots.end(), noise.begin(), noise.end());
+
+    std::vector<uint8_t> unterminated = settings;
+    memset(&unterminated[SET_NAMES], 'N', 500);
+
+    struct Case {
+        const char *name;
+        const char *file; /* the damaged file */
+        std::vector<uint8_t> bytes;
+        bool storeSetAside; /* the store cannot open: Bad and the backup */
+    } cases[] = {
+        {"store cut in its header", "LUDB.lbf", cut(store, 700), true},
+        {"store cut in its column table", "LUDB.lbf", cut(store, 1500), true},
+        {"store cut in a slot", "LUDB.lbf", cut(store, FIRST_SLOT + 40 * SLOT_SIZE + 13), true},
+        {"store one byte short of its table", "LUDB.lbf",
+         cut(store, FIRST_SLOT + (size_t)word32(store, 1360) * SLOT_SIZE - 1), true},
+        {"store header zeroed", "LUDB.lbf", zeroedHeader, true},
+        {"store version \"0000\"", "LUDB.lbf", version0, true},
+        {"store capacity 0", "LUDB.lbf", with(store, 1360, 0), false},
+        {"store capacity 2^31", "LUDB.lbf", with(store, 1360, 0x80000000u), true},
+        {"store column count 0", "LUDB.lbf", with(store, 1356, 0), true},
+        {"store column count 5000", "LUDB.lbf", with(store, 1356, 5000), true},
+        {"store of random bytes", "LUDB.lbf", randomBytes(store.size()), true},
+        {"store of random slots", "LUDB.lbf", randomSlots, false},
+        {"empty store", "LUDB.lbf", {}, true},
+        {"settings shorter than the header", "dLumora.dat", cut(settings, 5), false},
+        {"settings with a foreign header", "dLumora.dat", with(settings, 0, 0x4B524F57), false},
+        {"settings cut in the record", "dLumora.dat", cut(settings, 600), false},
+        {"settings names without terminators", "dLumora.dat", unterminated, false},
+        {"settings learner 9", "dLumora.dat", with(settings, SET_USER, 9), false},
+        {"settings learner -1", "dLumora.dat", with(settings, SET_USER, 0xFFFFFFFFu), false},
+        {"settings level 200", "dLumora.dat",
+         with(with(settings, SET_LEVEL, 200), SET_TRANSPARENT, 1), false},
+        {"settings alpha 1000", "dLumora.dat",
+         with(with(settings, SET_ALPHA, 1000), SET_TRANSPARENT, 1), false},
+        {"settings of random bytes", "dLumora.dat", randomBytes(1008), false},
+    };
+
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string dir = freshFolder(("damage" + std::to_string(n++)).c_str());
+        copyData(good, dir);
+        writeBytes(dir + c.file, c.bytes);
+        Program p;
+        bool up = launch(p, dir, false);
+        check(up, c.name, "the program starts and shows a word");
+        if (!up) {
+            cleanUp(p);
+            continue;
+        }
+        RECT r = {};
+        GetClientRect(p.main, &r);
+        StoreView before = readStore(dir);
+        answer(p, CORRECT);
+        answer(p, INCORRECT);
+        StoreView after = readStore(dir);
+        int given = 0;
+        for (uint32_t u = 0; u < 5; u++)
+            given += diffStore(before, after, u).attempts;
+        check(!ended(p, 0) && r.right > 500 && r.bottom > 250 && given == 2,
+              "  ...a sane window that takes answers", "%ldx%ld, %d answers counted", r.right,
+              r.bottom, given);
+        if (c.storeSetAside) {
+            check(readBytes(dir + "LUDB.lbf Bad") == c.bytes,
+                  "  ...the damaged store is kept as \"Bad\"");
+            Census restored = census(before);
+            check(restored.words == backup.words && restored.attempts[0] == backup.attempts[0],
+                  "  ...the backup is back in use", "%u words", restored.used);
+        }
+        check(closeProgram(p), "  ...and ends normally");
+        cleanUp(p);
+        if (!strcmp(c.file, "dLumora.dat")) {
+            std::vector<uint8_t> saved = readBytes(dir + "dLumora.dat");
+            /* A level out of range is harmless to the draw and is
+            ** kept; a learner out of range would index the names. */
+            check(saved.size() == 1008 && word32(saved, SET_USER) < 5,
+                  "  ...and saves sane settings", "learner %u", word32(saved, SET_USER));
+        }
+    }
+}
+
+/* -- long use -------------------------------------------------------------- */
+
+static SIZE_T privateBytes(Program &p)
+{
+    PROCESS_MEMORY_COUNTERS_EX m = {};
+    m.cb = sizeof m;
+    if (!GetProcessMemoryInfo(p.pi.hProcess, (PROCESS_MEMORY_COUNTERS *)&m, sizeof m)) return 0;
+    return m.PrivateUsage ? m.PrivateUsage : m.WorkingSetSize;
+}
+
+/* Many answers through the real program, with learner and level changes,
+** Word Details edits and Report openings between them: the store counts
+** every answer for its learner, the log holds every line and the memory
+** stays flat. */
+static void testSoak()
+{
+    const int total = envNumber("LUMORA_SOAK_ANSWERS", 2000);
+    Program p;
+    std::string dir = freshFolder("soak");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    std::mt19937 rng(11);
+    uint64_t attempts[5] = {}, correct[5] = {};
+    int user = 0, logged = 0, edits = 0, reports = 0;
+    bool logOk = true;
+    SIZE_T firstMem = 0, peakMem = 0;
+    DWORD t0 = GetTickCount();
+    for (int i = 0; i < total; i++) {
+        if (i % 250 == 0 && i) {
+            user = (int)(rng() % 5);
+            command(p, CMD_USER_FIRST + user);
+            command(p, CMD_LEVEL_FIRST + (int)(rng() % 7));
+        }
+        if (i % 1000 == 500) {
+            HWND d = openDialog(p, CMD_EDIT_WORD, "Word Details", p.main);
+            if (d && waitFor([&] { return IsWindowVisible(d) != 0; })) {
+                setText(GetDlgItem(d, IDC_WD_NOTES), "soak " + std::to_string(i));
+                press(d, IDOK, true);
+                edits += waitFor([&] { return !IsWindow(d); });
+            }
+        }
+        if (i % 1000 == 999) {
+            std::string text = reportText(p);
+            int lines = countOf(text, ", Correct\r\n") + countOf(text, ", Incorrect\r\n");
+            logOk = logOk && lines == logged;
+            reports++;
+        }
+        Answer a = (Answer)(rng() % 3);
+        answer(p, a);
+        if (a != SKIP) {
+            attempts[user]++;
+            correct[user] += a == CORRECT;
+            logged++;
+        }
+        if (i == 200) firstMem = privateBytes(p);
+        if (i > 200 && i % 100 == 0) {
+            SIZE_T m = privateBytes(p);
+            if (m > peakMem) peakMem = m;
+        }
+    }
+    double secs = (GetTickCount() - t0) / 1000.0;
+    std::string text = reportText(p);
+    int lines = countOf(text, ", Correct\r\n") + countOf(text, ", Incorrect\r\n");
+    check(logOk && lines == logged, "the session log holds every answer", "%d lines for %d answers",
+          lines, logged);
+    SIZE_T lastMem = privateBytes(p);
+    closeProgram(p);
+    cleanUp(p);
+
+    Census c = census(readStore(dir));
+    bool same = true;
+    for (int u = 0; u < 5; u++)
+        same = same && c.attempts[u] == attempts[u] && c.correct[u] == correct[u];
+    check(same, "the store counts every answer for its learner", "learner 1: %llu/%llu attempts",
+          (unsigned long long)c.attempts[0], (unsigned long long)attempts[0]);
+    check(edits == total / 1000 + (total % 1000 > 500) && reports >= total / 1000,
+          "the edits and reports in between all happened", "%d edits, %d reports", edits, reports);
+    logLine("soak: %d answers (%d counted) in %.1f s, %d edits, %d reports; private memory "
+            "%.1f MB after 200 answers, peak %.1f MB, last %.1f MB",
+            total, logged, secs, edits, reports, firstMem / 1048576.0, peakMem / 1048576.0,
+            lastMem / 1048576.0);
+    check(firstMem > 0 && lastMem <= firstMem + 4 * 1048576 && peakMem <= firstMem + 4 * 1048576,
+          "memory stays flat (within 4 MB)");
+}
+
+/* -- clicks racing a re-sort ----------------------------------------------- */
+
+/* Answers given while a store of 100,000 words is re-sorted after a Word
+** Details edit: each is counted once, on the word the log names. */
+static void testResortRace()
+{
+    std::string dir = preparedFolder("resort_race", 100000);
+    if (!check(!dir.empty(), "a store of 100,000 words is ready")) return;
+    Program p;
+    if (!launch(p, dir, false)) {
+        cleanUp(p);
+        return;
+    }
+    size_t logBefore = loggedWords(reportText(p), 0).size();
+    StoreView before = readStore(dir);
+    std::string old = renameShownWord(p, "raceword");
+    check(!old.empty(), "Word Details renames the shown word");
+    const int clicks = 40;
+    DWORD t0 = GetTickCount();
+    for (int i = 0; i < clicks; i++)
+        answer(p, i % 3 ? CORRECT : INCORRECT);
+    DWORD clickMs = GetTickCount() - t0;
+    std::vector<std::string> logged = loggedWords(reportText(p), 0);
+    closeProgram(p);
+    cleanUp(p);
+
+    StoreView after = readStore(dir);
+    Census a = census(before), b = census(after);
+    check(b.attempts[0] == a.attempts[0] + clicks, "every answer is counted once", "%llu -> %llu",
+          (unsigned long long)a.attempts[0], (unsigned long long)b.attempts[0]);
+    /* Which words gained answers, against the words the log names. */
+    std::map<std::string, int> gained, named;
+    std::map<std::string, uint32_t> was;
+    for (uint32_t s = 0; s < before.capacity(); s++)
+        if (before.used(s))
+            was[before.word(s) == old ? "raceword" : before.word(s)] = before.column(s, 3);
+    for (uint32_t s = 0; s < after.capacity(); s++)
+        if (after.used(s)) {
+            uint32_t n = after.column(s, 3), o = was.count(after.word(s)) ? was[after.word(s)] : 0;
+            if (n != o) gained[after.word(s)] += (int)(n - o);
+        }
+    for (size_t i = logBefore; i < logged.size(); i++)
+        named[logged[i] == old ? "raceword" : logged[i]]++;
+    check(gained == named, "each answer is on the word the log names",
+          "%zu words gained, %zu named", gained.size(), named.size());
+    Census want = a;
+    if (--want.words[old] == 0) want.words.erase(old);
+    want.words["raceword"]++;
+    check(b.words == want.words, "no word lost or doubled by the re-sort", "%s",
+          wordDiff(want, b).c_str());
+    logLine("re-sort race: %d clicks took %lu ms", clicks, (unsigned long)clickMs);
+}
+
+const DriverTest g_reliabilityTests[] = {
+    {"kills", testKills}, {"damaged_files", testDamagedFiles},
+    {"soak", testSoak},   {"resort_race", testResortRace},
+    {nullptr, nullptr},
+};
