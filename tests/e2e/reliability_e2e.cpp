@@ -227,6 +227,13 @@ static std::string preparedFolder(const char *name, uint32_t extraWords)
 
 /* -- kills ----------------------------------------------------------------- */
 
+/* Word i of round's import: short, so that the shown word leaves the left
+** edge of its panel clear, where the driver looks for the first paint. */
+static std::string importedWord(int round, int i)
+{
+    return "k" + std::to_string(round * 1000 + i);
+}
+
 static std::string writeImportFile(int round, int n)
 {
     char documents[MAX_PATH] = "";
@@ -234,14 +241,15 @@ static std::string writeImportFile(int round, int n)
     std::string name = "lumora-kill-" + std::to_string(round) + ".txt";
     std::string text;
     for (int i = 0; i < n; i++)
-        text += "imp" + std::to_string(round) + "w" + std::to_string(i) + "\r\n";
+        text += importedWord(round, i) + "\r\n";
     writeBytes(std::string(documents) + "\\" + name,
                std::vector<uint8_t>(text.begin(), text.end()));
     return name;
 }
 
-/* Options, Import, the file name typed and confirmed; the import then runs. */
-static bool startImport(Program &p, const std::string &file)
+/* Options, Import, the file name typed and confirmed; the import then runs
+** on the window thread. */
+static bool startImport(Program &p, const std::string &file, HWND *picker)
 {
     HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
     if (!d || !waitFor([&] { return IsWindowVisible(d) != 0; })) return false;
@@ -252,6 +260,7 @@ static bool startImport(Program &p, const std::string &file)
     if (!name) name = GetDlgItem(pick, 0x480);
     setText(name, file);
     PostMessageA(pick, WM_COMMAND, IDOK, 0);
+    *picker = pick;
     return true;
 }
 
@@ -276,11 +285,16 @@ static void testKills()
     std::string pendingOld, pendingNew; /* a rename that the kill may have cut off */
     std::vector<std::string> imported;  /* words that the kill may have cut off */
     int failures = 0, imports = 0, sorts = 0, clicks = 0;
+    int cutImports = 0, cutSorts = 0;  /* kills that fell inside the work */
+    int sortFrom = -1, sortTo = 0;     /* when the re-sort writes, after the OK */
+    int importFrom = 0, importTo = -1; /* when the import runs, after the file's OK */
 
     for (int round = 0; round < points && failures < 3; round++) {
         Program p;
         if (!launch(p, dir, false)) {
-            check(false, "the program starts after a kill", "round %d", round);
+            check(false, "the program starts after a kill", "round %d, %s", round,
+                  ended(p, 0) ? "it has ended" : "it still runs; picture in its folder");
+            if (p.main) saveBmp(capture(p.main), dir + "failed_start.bmp");
             cleanUp(p);
             failures++;
             continue;
@@ -294,8 +308,13 @@ static void testKills()
             if (--want.words[pendingOld] == 0) want.words.erase(pendingOld);
             want.words[pendingNew]++;
         }
+        size_t arrived = 0;
         for (const std::string &w : imported)
-            if (now.words.count(w)) want.words[w]++;
+            if (now.words.count(w)) {
+                want.words[w]++;
+                arrived++;
+            }
+        cutImports += arrived > 0 && arrived < imported.size();
         ok = ok && now.words == want.words;
         if (!check(ok, "after the kill every answer and every word is there",
                    "round %d: answers %llu in [%llu, %llu]; %s", round,
@@ -327,21 +346,50 @@ static void testKills()
             pendingOld = renameShownWord(p, pendingNew);
             if (!check(!pendingOld.empty(), "Word Details opens", "round %d", round)) failures++;
             sorts++;
-            Sleep(pick(0, 400));
+            if (sortFrom < 0) {
+                /* The first re-sort is timed, by the sorted copy that it
+                ** writes beside the store, so that later kills fall in it. */
+                DWORD t0 = GetTickCount();
+                waitFor([&] { return exists(dir + "LUDB.lbf New"); }, 3000);
+                sortFrom = (int)(GetTickCount() - t0);
+                waitFor([&] { return !exists(dir + "LUDB.lbf New"); }, 10000);
+                sortTo = (int)(GetTickCount() - t0);
+                logLine("the re-sort writes its copy from %d to %d ms", sortFrom, sortTo);
+            } else {
+                Sleep(pick(sortFrom, sortTo + 10));
+            }
             break;
         }
         case 2: { /* an import that grows the store */
-            int n = 600;
+            int n = 3000;
             std::string file = writeImportFile(round, n);
             for (int i = 0; i < n; i++)
-                imported.push_back("imp" + std::to_string(round) + "w" + std::to_string(i));
-            if (!check(startImport(p, file), "the import starts", "round %d", round)) failures++;
+                imported.push_back(importedWord(round, i));
+            HWND picker = nullptr;
+            if (!check(startImport(p, file, &picker), "the import starts", "round %d", round))
+                failures++;
             imports++;
-            Sleep(pick(0, 600));
+            if (importTo < 0) {
+                /* The file dialog goes, then the import runs; the main
+                ** window answers again once it is done. */
+                DWORD t0 = GetTickCount();
+                waitFor([&] { return !IsWindow(picker); }, 10000);
+                importFrom = (int)(GetTickCount() - t0);
+                SendMessageTimeoutA(p.main, WM_NULL, 0, 0, SMTO_BLOCK, 30000, nullptr);
+                importTo = (int)(GetTickCount() - t0);
+                logLine("the import of %d words runs from %d to %d ms", n, importFrom, importTo);
+            } else {
+                Sleep(pick(importFrom > 10 ? importFrom - 10 : 0, importTo + 5));
+            }
             break;
         }
         }
         killNow(p);
+        /* The sorted copy, still unnamed, tells of a kill inside the sort. */
+        if (round % 3 == 1 && exists(dir + "LUDB.lbf New")) {
+            cutSorts++;
+            DeleteFileA((dir + "LUDB.lbf New").c_str());
+        }
     }
 
     Program last;
@@ -352,8 +400,9 @@ static void testKills()
         check(closeProgram(last), "a normal exit after all the kills");
     }
     cleanUp(last);
-    logLine("kills: %d (%d during clicks, %d during re-sorts, %d during imports), %d answers",
-            points, points - sorts - imports, sorts, imports, clicks);
+    logLine("kills: %d (%d during clicks, %d during re-sorts, %d during imports), %d answers; "
+            "%d kills cut a sort short, %d an import",
+            points, points - sorts - imports, sorts, imports, clicks, cutSorts, cutImports);
 }
 
 /* -- damaged files --------------------------------------------------------- */
