@@ -209,7 +209,9 @@ void eventReset(EngineEvent *ev);
 ** (ENGINE_WAIT_FOREVER: no limit). Returns 1 when signalled, 0 on timeout. */
 int32_t eventWait(EngineEvent *ev, int32_t ms);
 
-/* Re-sorts the store by word and finds the shown word again: first the used
+/* Re-sorts the store by word and finds the shown word again. A shown word
+** renamed in the dialog (no used slot bears the shown text, but its slot is
+** still used) is followed under its new text. Then: first the used
 ** slot whose word equals the shown text exactly, else the first slot from 9
 ** before its old one on (from slot 0 when there is no current word) that
 ** matches the shown text anywhere in its columns, else none. Refreshes the

@@ -77,12 +77,21 @@ void resortAndRelocate()
     RecordFile *rf = &g_engine.store;
     int32_t old = g_engine.currentWord;
 
+    /* When no word bears the shown text any more, the shown record itself was
+    ** renamed in the dialog: follow it under its new text. Otherwise an
+    ** answer clicked while the re-sort runs, with the old text still on the
+    ** screen, would be dropped or counted for another word containing it. */
+    if (old >= 0 && recfile_get_status(rf, (uint32_t)old) == SLOT_USED &&
+        findExactWord(rf, g_engine.currentWordText, old) == -1 &&
+        recfile_read_field(rf, (uint32_t)old, WORD_COLUMN_TEXT) >= 0)
+        text_copy(g_engine.currentWordText, sizeof g_engine.currentWordText, rf->textValue);
+
     recfile_sort(rf, WORD_COLUMN_TEXT);
 
     /* Words added or deleted in the dialog move every later word, so the
-    ** shown word is looked for by its text wherever it went. Only when its
-    ** text was changed too does the looser match search near its old place
-    ** stand in, which may find another word containing that text. */
+    ** shown word is looked for by its text wherever it went. Only when it
+    ** was deleted does the looser match search near its old place stand in,
+    ** which may find another word containing that text. */
     int32_t found = findExactWord(rf, g_engine.currentWordText, old);
     if (found == -1) {
         text_copy(rf->searchKey, sizeof rf->searchKey, g_engine.currentWordText);

@@ -135,7 +135,7 @@ static void setText(HWND h, const std::string &text)
 
 /* The shown word renamed in Word Details, and OK posted: the worker then
 ** re-sorts the store. Returns the old word, or "" when the dialog failed. */
-static std::string renameShownWord(Program &p, const std::string &to)
+static std::string renameShownWord(Program &p, const std::string &to, bool waitClosed = false)
 {
     HWND d = openDialog(p, CMD_EDIT_WORD, "Word Details", p.main);
     if (!d || !waitFor([&] { return IsWindowVisible(d) != 0; })) return "";
@@ -145,6 +145,9 @@ static std::string renameShownWord(Program &p, const std::string &to)
     SendMessageTimeoutA(d, WM_COMMAND, MAKEWPARAM(IDC_WD_WORD, CBN_EDITCHANGE), (LPARAM)list,
                         SMTO_ABORTIFHUNG, 5000, nullptr);
     press(d, IDOK, false);
+    /* Messages sent to the window thread go before the posted OK: wait for
+    ** the dialog to go when what follows must meet the re-sort. */
+    if (waitClosed) waitFor([&] { return !IsWindow(d); });
     return old;
 }
 
@@ -622,13 +625,24 @@ static void testResortRace()
     }
     size_t logBefore = loggedWords(reportText(p), 0).size();
     StoreView before = readStore(dir);
-    std::string old = renameShownWord(p, "raceword");
+    std::string old = renameShownWord(p, "raceword", true);
     check(!old.empty(), "Word Details renames the shown word");
     const int clicks = 40;
-    DWORD t0 = GetTickCount();
-    for (int i = 0; i < clicks; i++)
+    /* Ten answers are queued at once and the next one waits for them, while
+    ** the sort holds the store. */
+    DWORD t0 = GetTickCount(), firstMs = 0;
+    for (int i = 0; i < clicks; i++) {
+        if (i < 10) {
+            postAnswer(p, i % 3 ? CORRECT : INCORRECT);
+            continue;
+        }
         answer(p, i % 3 ? CORRECT : INCORRECT);
+        if (i == 10) firstMs = GetTickCount() - t0;
+    }
     DWORD clickMs = GetTickCount() - t0;
+    DWORD restMs = (clickMs - firstMs) / (clicks - 11);
+    check(firstMs > 5 * restMs + 20, "the first answer met the re-sort",
+          "it took %lu ms, the others %lu ms each", (unsigned long)firstMs, (unsigned long)restMs);
     std::vector<std::string> logged = loggedWords(reportText(p), 0);
     closeProgram(p);
     cleanUp(p);
@@ -657,7 +671,8 @@ static void testResortRace()
     want.words["raceword"]++;
     check(b.words == want.words, "no word lost or doubled by the re-sort", "%s",
           wordDiff(want, b).c_str());
-    logLine("re-sort race: %d clicks took %lu ms", clicks, (unsigned long)clickMs);
+    logLine("re-sort race: %d clicks took %lu ms, the first %lu ms", clicks, (unsigned long)clickMs,
+            (unsigned long)firstMs);
 }
 
 const DriverTest g_reliabilityTests[] = {

@@ -213,16 +213,19 @@ TEST_F(RelocationTest, ResortFindsTheShownWordAgain)
                  t->remove(s);
          },
          "w25"},
-        {"its text changed: another word containing the old text",
+        {"its text changed: the renamed word, not another containing the old text",
          {{"cat"}, {"catalog", 7, 2}, {"dog"}},
          0,
          [](RelocationTest *t) { t->rename(0, "kitten"); },
-         "catalog"},
-        {"its text changed, nothing else matches",
+         "kitten"},
+        {"its text changed and an earlier word added: the renamed word",
          {{"cat"}, {"dog"}},
-         0,
-         [](RelocationTest *t) { t->rename(0, "emu"); },
-         nullptr},
+         1,
+         [](RelocationTest *t) {
+             t->rename(1, "ant");
+             t->add("aardvark");
+         },
+         "ant"},
         {"its word deleted, nothing else matches",
          {{"cat"}, {"dog"}},
          1,
