@@ -239,6 +239,8 @@ int32_t recfile_write_zero_slots(RecordFile *rf, uint32_t n)
     return writeZeros(rf->fileHandle, (uint64_t)n * rf->recordSize);
 }
 
+static void recoverJournal(RecordFile *rf);
+
 /* Maps the open file and checks it. Returns 1, or 0 with the view released. */
 static int mapAndCheck(RecordFile *rf, int writable)
 {
@@ -270,6 +272,8 @@ uint8_t *recfile_open(RecordFile *rf)
         resetHandle(rf);
         return nullptr;
     }
+    /* A sort that a killed process left half done is finished first. */
+    if (rf->viewWritable) recoverJournal(rf);
     recount(rf);
     rf->usedCount = rf->liveUsedCount;
     return rf->base;
@@ -953,79 +957,205 @@ static void sortEntries(std::vector<SortEntry> &entries, const char *keys, const
     }
 }
 
-/* The bytes of output slot s of a sort: sorted records first, then the slots
-** that compaction leaves behind (status 5 over a copy of the last occupied
-** record), then the untouched rest of the table. */
-struct SortedTable {
-    const RecordFile *rf;
-    const std::vector<uint32_t> &occupied; /* occupied slots in table order */
-    const std::vector<uint32_t> &source;   /* output slot s takes occupied[source[s]] */
+/* -- the reorganisation journal -------------------------------------------
+**
+** A sort moves every record, and a process killed between two moves would
+** leave one record twice and another gone. So the sort first writes a journal
+** beside the file (its name + " Sort") holding the whole move as a
+** permutation of slots 0 .. L - 1 (slot s receives the record now in
+** perm[s]), then follows the permutation's cycles in the mapped table, noting
+** after every record moved how far it got. Each step can be done again
+** without harm, so an open that finds a journal finishes the move before
+** anything else reads the table. The moves are the in-place permutation's
+** own, and the journal costs 4 bytes a slot plus one record: no second copy
+** of the table is written.
+**
+** Journal layout (32-bit little-endian words, then the 64-bit progress):
+**     0   "LUSORT01"          magic; written last when the journal is made
+**     8   recordSize, capacity, firstSlotOffset, L, n (records sorted)
+**    28   lastRecord          slot, after the move, of the record whose copy
+**                             fills slots n .. L - 1 (they get status 5)
+**    32   progress            see below
+**    40   scratch record      the record parked while its cycle turns
+**    40 + recordSize          perm[0 .. L - 1]
+** progress = leader << 32 | step: the cycles of leaders below leader are
+** done; step 0: nothing of this cycle moved yet; step j > 0: scratch holds
+** the leader's record and j - 1 records of its cycle have moved.
+** JOURNAL_TRAILING: every cycle is done, the slots n .. L - 1 are filled.
+*/
 
-    void slot(uint32_t s, uint8_t *out) const
-    {
-        uint32_t n = (uint32_t)occupied.size(), last = occupied.back();
-        if (s < n) {
-            memcpy(out, slotAt(rf, occupied[source[s]]), rf->recordSize);
-        } else if (s <= last) {
-            memcpy(out, slotAt(rf, last), rf->recordSize);
-            putWord(out, SLOT_DELETED);
-        } else {
-            memcpy(out, slotAt(rf, s), rf->recordSize);
-        }
-    }
+enum {
+    JOURNAL_HEAD = 40,
+};
+static const char JOURNAL_MAGIC[8] = {'L', 'U', 'S', 'O', 'R', 'T', '0', '1'};
+static const uint64_t JOURNAL_TRAILING = ~(uint64_t)0;
+
+struct Journal {
+    OsFile file;
+    OsMap map;
+    char path[sizeof(((RecordFile *)nullptr)->fileName) + 8];
 };
 
-/* Writes the sorted file as path + " New" and puts it in place of the store
-** with one rename, so that a process killed at any moment leaves either the
-** old table or the new one, never a table with a record twice and another
-** missing. Returns 1 with the handle on the new file; 0 with the handle still
-** on the old file (or closed, when even that cannot be reopened: *lost). */
-static int replaceSorted(RecordFile *rf, const SortedTable &table, int *lost)
+static int journalPath(const RecordFile *rf, Journal *j)
 {
-    *lost = 0;
-    char temp[sizeof rf->fileName + 8];
-    text_copy(temp, sizeof temp, rf->fileName);
-    text_append(temp, sizeof temp, " New");
-    if (strlen(temp) != strlen(rf->fileName) + 4) return 0;
-    OsFile f = os_file_create(temp);
-    if (f == OS_NO_FILE) return 0;
+    text_copy(j->path, sizeof j->path, rf->fileName);
+    text_append(j->path, sizeof j->path, " Sort");
+    return strlen(j->path) == strlen(rf->fileName) + 5;
+}
 
-    const uint64_t tableEnd = rf->firstSlotOffset + (uint64_t)rf->capacity * rf->recordSize;
-    int ok = os_file_write(f, rf->base, rf->firstSlotOffset);
-    std::vector<uint8_t> block((size_t)rf->recordSize * 64);
-    for (uint32_t s = 0; ok && s < rf->capacity;) {
-        uint32_t count = rf->capacity - s < 64 ? rf->capacity - s : 64;
-        for (uint32_t i = 0; i < count; i++)
-            table.slot(s + i, &block[(size_t)i * rf->recordSize]);
-        ok = os_file_write(f, block.data(), (size_t)count * rf->recordSize);
-        s += count;
+static uint64_t *journalProgress(const Journal *j)
+{
+    return (uint64_t *)(j->map.view + 32);
+}
+
+/* Stores progress so that it reaches the mapped file after every record
+** move before it, and before every move after it. */
+static void noteProgress(const Journal *j, uint64_t progress)
+{
+    /* The release store keeps the moves before it in front of it; the fence
+    ** keeps the compiler from moving later ones ahead of it (x86 commits
+    ** stores in program order, so the file sees them in this order too). */
+    __atomic_store_n(journalProgress(j), progress, __ATOMIC_RELEASE);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+}
+
+static void closeJournal(Journal *j, int remove)
+{
+    os_unmap(&j->map);
+    os_file_close(j->file);
+    j->file = OS_NO_FILE;
+    if (remove) os_delete_file(j->path);
+}
+
+/* Moves the records of slots 0 .. L - 1 along the journal's permutation,
+** starting at (or resuming from) its progress, then fills slots n .. L - 1.
+** visited is scratch space of L flags. */
+static void runJournal(RecordFile *rf, const Journal *j, std::vector<uint8_t> &visited)
+{
+    const uint8_t *head = j->map.view;
+    const uint32_t size = rf->recordSize, count = getWord(head + 20), n = getWord(head + 24);
+    const uint32_t *perm = (const uint32_t *)(head + JOURNAL_HEAD + size);
+    uint8_t *scratch = j->map.view + JOURNAL_HEAD;
+    uint64_t progress = *journalProgress(j);
+
+    if (progress != JOURNAL_TRAILING) {
+        uint32_t first = (uint32_t)(progress >> 32), firstStep = (uint32_t)progress;
+        visited.assign(count, 0);
+        /* A cycle is turned from its smallest slot, so walking up from slot 0
+        ** meets every cycle first at that slot. After a restart, the cycles
+        ** whose smallest slot lies below the first leader are done: set them
+        ** aside. */
+        for (uint32_t i = first; first > 0 && i < count; i++) {
+            if (visited[i]) continue;
+            uint32_t least = i;
+            for (uint32_t at = perm[i]; at != i; at = perm[at])
+                if (at < least) least = at;
+            if (least < first)
+                for (uint32_t at = i; !visited[at]; at = perm[at])
+                    visited[at] = 1;
+        }
+        for (uint32_t leader = first; leader < count; leader++) {
+            if (visited[leader] || perm[leader] == leader) continue;
+            uint32_t step = leader == first ? firstStep : 0;
+            if (step == 0) {
+                memcpy(scratch, slotAt(rf, leader), size);
+                noteProgress(j, (uint64_t)leader << 32 | 1);
+                step = 1;
+            }
+            uint32_t to = leader;
+            for (uint32_t done = 1; done < step; done++) {
+                visited[to] = 1;
+                to = perm[to];
+            }
+            /* The records further along the cycle lie anywhere in the table:
+            ** fetch them ahead. */
+            uint32_t ahead = perm[to];
+            for (int i = 0; i < 8; i++, ahead = perm[ahead])
+                prefetchRecord(slotAt(rf, ahead), size);
+            for (uint32_t from = perm[to]; from != leader; to = from, from = perm[from]) {
+                prefetchRecord(slotAt(rf, ahead), size);
+                ahead = perm[ahead];
+                visited[to] = 1;
+                memcpy(slotAt(rf, to), slotAt(rf, from), size);
+                noteProgress(j, (uint64_t)leader << 32 | ++step);
+            }
+            visited[to] = 1;
+            memcpy(slotAt(rf, to), scratch, size);
+            noteProgress(j, (uint64_t)(leader + 1) << 32);
+        }
+        noteProgress(j, JOURNAL_TRAILING);
     }
-    if (ok && rf->mappingHandle.size > tableEnd)
-        ok = os_file_write(f, rf->base + tableEnd, (size_t)(rf->mappingHandle.size - tableEnd));
-    ok = ok && os_file_flush(f);
-    os_file_close(f);
+
+    /* What compaction leaves behind: status 5 over a copy of the last
+    ** occupied record, in every slot a record passed through. */
+    const uint8_t *last = slotAt(rf, getWord(head + 28));
+    for (uint32_t s = n; s < count; s++) {
+        memcpy(slotAt(rf, s), last, size);
+        putWord(slotAt(rf, s), SLOT_DELETED);
+    }
+}
+
+/* Finishes a move that a killed process left half done. Called by the open
+** once the table is mapped writable; a journal that does not belong to this
+** table, or was never completed (the table was not touched yet), is dropped. */
+static void recoverJournal(RecordFile *rf)
+{
+    Journal j{OS_NO_FILE, OsMap{nullptr, 0, 0}, {0}};
+    if (!journalPath(rf, &j) || !os_file_exists(j.path)) return;
+    j.file = os_file_open(j.path, 1, OS_SHARE_NONE);
+    if (j.file == OS_NO_FILE) return;
+    int good = 0;
+    if (os_map(j.file, 1, &j.map) && j.map.size >= JOURNAL_HEAD) {
+        const uint8_t *h = j.map.view;
+        uint32_t count = getWord(h + 20), n = getWord(h + 24);
+        uint64_t progress = *journalProgress(&j);
+        good = memcmp(h, JOURNAL_MAGIC, 8) == 0 && getWord(h + 8) == rf->recordSize &&
+               getWord(h + 12) == rf->capacity && getWord(h + 16) == rf->firstSlotOffset &&
+               count <= rf->capacity && n <= count && getWord(h + 28) < (n ? n : 1) &&
+               j.map.size >= JOURNAL_HEAD + rf->recordSize + 4ull * count &&
+               (progress == JOURNAL_TRAILING || (progress >> 32) <= count);
+        const uint32_t *perm = (const uint32_t *)(h + JOURNAL_HEAD + rf->recordSize);
+        for (uint32_t s = 0; good && s < count; s++)
+            good = perm[s] < count;
+        if (good && n) {
+            std::vector<uint8_t> visited;
+            runJournal(rf, &j, visited);
+        }
+    }
+    closeJournal(&j, 1);
+}
+
+/* Writes the journal for moving slot perm[s] to slot s (s < L) and filling
+** n .. L - 1, maps it and runs it. Returns 1 when the move is done, 0 when
+** no journal could be written (the table is then untouched). */
+static int moveJournaled(RecordFile *rf, const std::vector<uint32_t> &perm, uint32_t n,
+                         uint32_t lastRecord)
+{
+    Journal j{OS_NO_FILE, OsMap{nullptr, 0, 0}, {0}};
+    if (!journalPath(rf, &j)) return 0;
+    j.file = os_file_create(j.path);
+    if (j.file == OS_NO_FILE) return 0;
+    std::vector<uint8_t> head(JOURNAL_HEAD + rf->recordSize, 0);
+    putWord(&head[8], rf->recordSize);
+    putWord(&head[12], rf->capacity);
+    putWord(&head[16], rf->firstSlotOffset);
+    putWord(&head[20], (uint32_t)perm.size());
+    putWord(&head[24], n);
+    putWord(&head[28], lastRecord);
+    /* The magic goes in last, so a journal cut short by a full disk or a
+    ** kill is never taken for a move in progress. */
+    int ok = os_file_write(j.file, head.data(), head.size()) &&
+             os_file_write(j.file, perm.data(), perm.size() * sizeof(uint32_t)) &&
+             os_file_seek(j.file, 0, 0) == 0 && os_file_write(j.file, JOURNAL_MAGIC, 8) &&
+             os_map(j.file, 1, &j.map);
     if (!ok) {
-        os_delete_file(temp);
+        closeJournal(&j, 1);
         return 0;
     }
-
-    /* Windows renames only a file that nobody holds open. */
-    os_unmap(&rf->mappingHandle);
-    os_file_close(rf->fileHandle);
-    resetHandle(rf);
-    int replaced = os_replace_file(temp, rf->fileName);
-    if (!replaced) os_delete_file(temp);
-    rf->fileHandle = os_file_open(rf->fileName, 1, OS_SHARE_READ);
-    if (rf->fileHandle == OS_NO_FILE || !mapAndCheck(rf, 1)) {
-        os_file_close(rf->fileHandle);
-        resetHandle(rf);
-        rf->writeAccess = 0;
-        *lost = 1;
-        return 0;
-    }
-    recount(rf);
-    rf->usedCount = rf->liveUsedCount;
-    return replaced;
+    std::vector<uint8_t> visited;
+    runJournal(rf, &j, visited);
+    closeJournal(&j, 1);
+    return 1;
 }
 
 int32_t recfile_sort(RecordFile *rf, uint32_t k)
@@ -1037,49 +1167,72 @@ int32_t recfile_sort(RecordFile *rf, uint32_t k)
         ** field as text once, as its collation key. */
         std::vector<uint32_t> occupied;
         occupied.reserve(rf->occupiedCount);
-        for (uint32_t s = 0; s < rf->capacity; s++)
-            if (statusOf(rf, s) > 9) occupied.push_back(s);
-        uint32_t n = (uint32_t)occupied.size();
-        if (n == 0) return 0;
         KeyArena arena;
-        arena.bytes.resize((size_t)n * 16 + 64);
-        std::vector<size_t> keyAt(n);
-        std::vector<SortEntry> entries(n);
+        arena.bytes.resize((size_t)rf->occupiedCount * 16 + 64);
+        std::vector<size_t> keyAt;
+        keyAt.reserve(rf->occupiedCount);
         FieldType code = columnType(rf, k);
         uint32_t size = recfile_type_size(code);
         char text[RECFILE_TEXT_SIZE];
-        for (uint32_t i = 0; i < n; i++) {
-            if (i + 16 < n) __builtin_prefetch(fieldAt(rf, occupied[i + 16], k));
-            const uint8_t *p = fieldAt(rf, occupied[i], k);
+        /* One pass over the table: a slot's status and its field share a
+        ** cache line, which is fetched once. */
+        for (uint32_t s = 0; s < rf->capacity; s++) {
+            if (s + 16 < rf->capacity) __builtin_prefetch(slotAt(rf, s + 16));
+            if (statusOf(rf, s) <= 9) continue;
+            occupied.push_back(s);
+            const uint8_t *p = fieldAt(rf, s, k);
             if (code < 10) {
                 format_decimal(readInt(code, p), text);
             } else {
                 memcpy(text, p, size - 1);
                 text[size - 1] = 0;
             }
-            keyAt[i] = arena.add(text);
+            keyAt.push_back(arena.add(text));
         }
+        uint32_t n = (uint32_t)occupied.size();
+        if (n == 0) return 0;
+        std::vector<SortEntry> entries(n);
         const char *keys = arena.bytes.data();
         for (uint32_t i = 0; i < n; i++)
             entries[i] = SortEntry{keyPrefix(keys + keyAt[i]), i};
         sortEntries(entries, keys, keyAt.data());
 
-        std::vector<uint32_t> source(n);
+        /* The whole move as one permutation of slots 0 .. last: the sorted
+        ** records to the front, the free slots among them behind. */
+        uint32_t last = occupied.back(), count = last + 1;
+        std::vector<uint32_t> perm(count);
         for (uint32_t s = 0; s < n; s++)
-            source[s] = entries[s].slot;
+            perm[s] = occupied[entries[s].slot];
+        uint32_t lastRecord = 0;
+        for (uint32_t s = 0; s < n; s++)
+            if (perm[s] == last) lastRecord = s;
         std::vector<SortEntry>().swap(entries);
         std::vector<size_t>().swap(keyAt);
         std::vector<char>().swap(arena.bytes);
+        for (uint32_t s = 0, to = n; s < count; s++)
+            if (statusOf(rf, s) <= 9) perm[to++] = s;
 
-        int lost = 0;
-        if (replaceSorted(rf, SortedTable{rf, occupied, source}, &lost)) return 1;
-        if (lost) return 0;
-        /* No room for a second copy, or no rename: sort where the records
-        ** lie, as safe as any other write into the mapped table. */
-        recfile_compact(rf);
-        if (rf->occupiedCount != n) return 0;
-        std::vector<uint8_t> scratch(rf->recordSize);
-        permuteRecords(rf, source, scratch.data());
+        if (!moveJournaled(rf, perm, n, lastRecord)) {
+            /* No room for the journal: move the records where they lie,
+            ** as any other write into the mapped table. */
+            std::vector<uint32_t> source(n);
+            for (uint32_t s = 0; s < n; s++)
+                source[s] = perm[s];
+            recfile_compact(rf);
+            if (rf->occupiedCount != n) return 0;
+            std::vector<uint32_t> rank(count);
+            for (uint32_t i = 0; i < n; i++)
+                rank[occupied[i]] = i;
+            for (uint32_t s = 0; s < n; s++)
+                source[s] = rank[source[s]];
+            std::vector<uint8_t> scratch(rf->recordSize);
+            permuteRecords(rf, source, scratch.data());
+            return 1;
+        }
+        /* Statuses only moved: the used and occupied counts stand. */
+        rf->firstFreeHint = n;
+        rf->packedHint = n;
+        rf->usedCount = rf->liveUsedCount;
     } catch (const std::bad_alloc &) {
         return 0;
     }

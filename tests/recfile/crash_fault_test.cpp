@@ -202,7 +202,7 @@ TEST(RecfileCrash, FullDiskDuringGrowthAndSortKeepsEveryRecord)
     std::string problem = checkStore(path, n + added);
     EXPECT_TRUE(problem.empty()) << problem;
 
-    /* The sort did its work in place, and left no half-written copy. */
+    /* The sort did its work, and left no journal behind. */
     std::unique_ptr<RecordFile> h = newHandle();
     text_copy(h->fileName, sizeof h->fileName, path.c_str());
     ASSERT_NE(recfile_open(h.get()), nullptr);
@@ -214,7 +214,7 @@ TEST(RecfileCrash, FullDiskDuringGrowthAndSortKeepsEveryRecord)
         previous = h->textValue;
     }
     recfile_close(h.get());
-    EXPECT_FALSE(os_file_exists((path + " New").c_str()));
+    EXPECT_FALSE(os_file_exists((path + " Sort").c_str()));
 }
 
 #endif

@@ -1,8 +1,10 @@
 /* sort_test.cpp -- sorting a table by one column. */
 #include "fixture.h"
+#include "os/os.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -94,3 +96,73 @@ TEST(RecfileSort, Preconditions)
 }
 
 } // namespace
+
+/* A sort moves records through a journal beside the file; an open that finds
+** one finishes the move. Here the journal is written by hand as a killed
+** sort of [c, a, b] would leave it: before any move, and after one move of
+** the cycle 0 <- 1 <- 2 <- 0, when slot 0 already holds a copy of a. */
+TEST(RecfileSort, OpenFinishesAMoveLeftHalfDone)
+{
+    for (uint32_t movesDone : {0u, 1u, 2u}) {
+        OpenFile f({12});
+        f.fill({10, 10, 10});
+        const char *before[] = {"c", "a", "b"};
+        for (uint32_t s = 0; s < 3; s++)
+            f.setText(s, 1, movesDone >= 1 && s == 0 ? "a" : before[s]);
+        if (movesDone >= 2) f.setText(1, 1, "b");
+        std::vector<uint8_t> scratch(f.rf.recordSize, 0);
+        scratch[0] = 10;
+        scratch[4] = 'c';
+
+        uint32_t perm[] = {1, 2, 0};
+        std::vector<uint8_t> journal(40 + scratch.size() + sizeof perm);
+        memcpy(journal.data(), "LUSORT01", 8);
+        uint32_t words[] = {f.rf.recordSize, f.rf.capacity, f.rf.firstSlotOffset, 3, 3, 1};
+        memcpy(&journal[8], words, sizeof words);
+        uint64_t progress = movesDone ? 1 + movesDone : 0;
+        memcpy(&journal[32], &progress, 8);
+        memcpy(&journal[40], scratch.data(), scratch.size());
+        memcpy(&journal[40 + scratch.size()], perm, sizeof perm);
+        recfile_close(&f.rf);
+        writeFileBytes(f.path + " Sort", journal);
+
+        f.reopen();
+        EXPECT_EQ(column(f, 1), (std::vector<std::string>{"a", "b", "c"})) << movesDone;
+        EXPECT_FALSE(os_file_exists((f.path + " Sort").c_str()));
+    }
+}
+
+/* A journal that does not belong to the table, or was cut short before it
+** was complete, is dropped without touching a record. */
+TEST(RecfileSort, ForeignOrUnfinishedJournalIsDropped)
+{
+    std::vector<std::vector<uint8_t>> journals = {
+        {},
+        std::vector<uint8_t>(40, 0xAB),
+        std::vector<uint8_t>{'L', 'U', 'S', 'O', 'R', 'T', '0', '1', 99, 0, 0, 0},
+    };
+    for (size_t i = 0; i < journals.size(); i++) {
+        OpenFile f({12});
+        f.fill({10, 10});
+        f.setText(0, 1, "b");
+        f.setText(1, 1, "a");
+        std::vector<uint8_t> before = f.bytes();
+        recfile_close(&f.rf);
+        writeFileBytes(f.path + " Sort", journals[i]);
+        f.reopen();
+        EXPECT_EQ(f.bytes(), before) << i;
+        EXPECT_FALSE(os_file_exists((f.path + " Sort").c_str())) << i;
+    }
+}
+
+TEST(RecfileSort, LeavesNoJournalBehind)
+{
+    OpenFile f({12});
+    f.fill({10, 5, 10, 10});
+    f.setText(0, 1, "c");
+    f.setText(2, 1, "a");
+    f.setText(3, 1, "b");
+    ASSERT_EQ(recfile_sort(&f.rf, 1), 1);
+    EXPECT_EQ(column(f, 1), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(os_file_exists((f.path + " Sort").c_str()));
+}

@@ -180,7 +180,7 @@ TEST(DiskFault, FullOrReadOnlyDataDirectoryKeepsThePreviousFiles)
             EXPECT_GT(added, 0u) << "the free slots of the table take records";
             EXPECT_EQ(recfile_sort(&rf, 1), 1) << "a full disk still sorts, in place";
             recfile_close(&rf);
-            EXPECT_FALSE(os_file_exists((store + " New").c_str()));
+            EXPECT_FALSE(os_file_exists((store + " Sort").c_str()));
         } else {
             EXPECT_EQ(readFileBytes(store), oldStore) << name;
         }
