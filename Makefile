@@ -1,5 +1,5 @@
 # The two commands: make run, make test. Everything else lives in tools/.
-.PHONY: run test bench fuzz release
+.PHONY: run test bench fuzz release killtest soak
 
 test:
 	@bash tools/test.sh
@@ -20,3 +20,11 @@ fuzz:
 # The installer and the portable zip, with their SHA-256 list, in build/release/.
 release:
 	@bash tools/release.sh
+
+# Longer reliability runs: 300 kills of the program and 10 of Wine as a
+# whole; 20,000 answers with the memory figures.
+killtest:
+	bash tools/killtest.sh
+
+soak:
+	bash tools/soak.sh

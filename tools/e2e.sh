@@ -6,6 +6,7 @@
 # are. Each run gets its own Xvfb and its own clone of the test prefix, so
 # runs can go side by side; the driver starts every test in a fresh folder.
 # The pixels test leaves a picture of the main window in build/.
+# E2E_TIMEOUT (seconds, default 280) bounds the driver for longer runs.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -48,7 +49,7 @@ trap cleanup EXIT
 
 xvfb_start || exit 1
 zpath() { local p=${1//\//\\}; echo "Z:$p"; }
-timeout 280 wine "$driver" "$(zpath "$exe")" "$(zpath "$work")" "${tests[@]}" </dev/null >"$log" 2>&1
+timeout "${E2E_TIMEOUT:-280}" wine "$driver" "$(zpath "$exe")" "$(zpath "$work")" "${tests[@]}" </dev/null >"$log" 2>&1
 rc=$?
 cat "$log"
 [ $rc -eq 124 ] && echo "e2e: the driver timed out"

@@ -408,6 +408,86 @@ static void testKills()
             points, points - sorts - imports, sorts, imports, clicks, cutSorts, cutImports);
 }
 
+/* -- kills of the whole of Wine (tools/killtest.sh) ------------------------ */
+
+/* The folder that these two tests share across runs of the driver, and the
+** note of what it must hold: answers of learner 1, then words. */
+static std::string wineKillFolder()
+{
+    std::string dir = g_work + "wine_kills\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+static void writeNote(const std::string &dir, uint64_t attempts, uint32_t words)
+{
+    char text[64];
+    int n = snprintf(text, sizeof text, "%llu %u\n", (unsigned long long)attempts, words);
+    /* Renamed into place, so that the kill never leaves half a note. */
+    writeBytes(dir + "expected.new", std::vector<uint8_t>(text, text + n));
+    MoveFileExA((dir + "expected.new").c_str(), (dir + "expected.txt").c_str(),
+                MOVEFILE_REPLACE_EXISTING);
+}
+
+/* Answers for up to LUMORA_WINE_KILL_SECONDS (default 20), noting after each
+** handled answer what the store must hold; killtest.sh stops the wineserver
+** and every Wine process in the middle. Left alone, it ends the program
+** normally and checks the store. */
+static void testWineKillAnswer()
+{
+    std::string dir = wineKillFolder();
+    /* The welcome comes whenever no settings were saved: before the first
+    ** normal exit. */
+    bool first = !exists(dir + "dLumora.dat");
+    if (!exists(dir + "Lumora.exe")) {
+        CopyFileA(g_exe.c_str(), (dir + "Lumora.exe").c_str(), FALSE);
+        CopyFileA((g_exeDir + "dImport.txt").c_str(), (dir + "dImport.txt").c_str(), FALSE);
+    }
+    Program p;
+    if (!launch(p, dir, first)) {
+        cleanUp(p);
+        return;
+    }
+    Census c = census(readStore(dir));
+    uint64_t attempts = c.attempts[0];
+    writeNote(dir, attempts, c.used);
+    DWORD end = GetTickCount() + 1000 * (DWORD)envNumber("LUMORA_WINE_KILL_SECONDS", 20);
+    std::mt19937 rng(GetTickCount());
+    while (GetTickCount() < end && !ended(p, 0)) {
+        Answer a = (Answer)(rng() % 3);
+        answer(p, a);
+        if (a != SKIP) writeNote(dir, ++attempts, c.used);
+    }
+    check(closeProgram(p), "the program answered throughout");
+    cleanUp(p);
+    check(census(readStore(dir)).attempts[0] == attempts, "the store counts every answer");
+}
+
+/* After the kill: the program starts in the folder, and the store holds
+** every answer noted (one more may have been handled before its note) and
+** every word. */
+static void testWineKillCheck()
+{
+    std::string dir = wineKillFolder();
+    std::vector<uint8_t> note = readBytes(dir + "expected.txt");
+    unsigned long long attempts = 0;
+    unsigned words = 0;
+    std::string text(note.begin(), note.end());
+    if (!check(sscanf(text.c_str(), "%llu %u", &attempts, &words) == 2,
+               "a note of what the store must hold"))
+        return;
+    Program p;
+    if (launch(p, dir, !exists(dir + "dLumora.dat"))) {
+        Census c = census(readStore(dir));
+        check(c.attempts[0] >= attempts && c.attempts[0] <= attempts + 1 && c.used == words,
+              "after the kill of Wine every answer and word is there",
+              "%llu answers for %llu noted, %u words for %u", (unsigned long long)c.attempts[0],
+              attempts, c.used, words);
+        check(closeProgram(p), "and the program ends normally");
+    }
+    cleanUp(p);
+}
+
 /* -- damaged files --------------------------------------------------------- */
 
 /* The program starts on each damaged file, shows a window with a word that
@@ -676,7 +756,11 @@ static void testResortRace()
 }
 
 const DriverTest g_reliabilityTests[] = {
-    {"kills", testKills}, {"damaged_files", testDamagedFiles},
-    {"soak", testSoak},   {"resort_race", testResortRace},
+    {"kills", testKills},
+    {"damaged_files", testDamagedFiles},
+    {"soak", testSoak},
+    {"resort_race", testResortRace},
+    {"wine_kill_answer", testWineKillAnswer},
+    {"wine_kill_check", testWineKillCheck},
     {nullptr, nullptr},
 };
