@@ -1034,7 +1034,10 @@ static void runJournal(RecordFile *rf, const Journal *j, std::vector<uint8_t> &v
 {
     const uint8_t *head = j->map.view;
     const uint32_t size = rf->recordSize, count = getWord(head + 20), n = getWord(head + 24);
-    const uint32_t *perm = (const uint32_t *)(head + JOURNAL_HEAD + size);
+    /* The permutation follows the scratch record, so it is aligned only
+    ** when the record size is: each of its words is read byte by byte. */
+    const uint8_t *permBytes = head + JOURNAL_HEAD + size;
+    auto perm = [permBytes](uint32_t s) { return getWord(permBytes + 4 * (size_t)s); };
     uint8_t *scratch = j->map.view + JOURNAL_HEAD;
     uint64_t progress = *journalProgress(j);
 
@@ -1048,14 +1051,14 @@ static void runJournal(RecordFile *rf, const Journal *j, std::vector<uint8_t> &v
         for (uint32_t i = first; first > 0 && i < count; i++) {
             if (visited[i]) continue;
             uint32_t least = i;
-            for (uint32_t at = perm[i]; at != i; at = perm[at])
+            for (uint32_t at = perm(i); at != i; at = perm(at))
                 if (at < least) least = at;
             if (least < first)
-                for (uint32_t at = i; !visited[at]; at = perm[at])
+                for (uint32_t at = i; !visited[at]; at = perm(at))
                     visited[at] = 1;
         }
         for (uint32_t leader = first; leader < count; leader++) {
-            if (visited[leader] || perm[leader] == leader) continue;
+            if (visited[leader] || perm(leader) == leader) continue;
             uint32_t step = leader == first ? firstStep : 0;
             if (step == 0) {
                 memcpy(scratch, slotAt(rf, leader), size);
@@ -1065,16 +1068,16 @@ static void runJournal(RecordFile *rf, const Journal *j, std::vector<uint8_t> &v
             uint32_t to = leader;
             for (uint32_t done = 1; done < step; done++) {
                 visited[to] = 1;
-                to = perm[to];
+                to = perm(to);
             }
             /* The records further along the cycle lie anywhere in the table:
             ** fetch them ahead. */
-            uint32_t ahead = perm[to];
-            for (int i = 0; i < 8; i++, ahead = perm[ahead])
+            uint32_t ahead = perm(to);
+            for (int i = 0; i < 8; i++, ahead = perm(ahead))
                 prefetchRecord(slotAt(rf, ahead), size);
-            for (uint32_t from = perm[to]; from != leader; to = from, from = perm[from]) {
+            for (uint32_t from = perm(to); from != leader; to = from, from = perm(from)) {
                 prefetchRecord(slotAt(rf, ahead), size);
-                ahead = perm[ahead];
+                ahead = perm(ahead);
                 visited[to] = 1;
                 memcpy(slotAt(rf, to), slotAt(rf, from), size);
                 noteProgress(j, (uint64_t)leader << 32 | ++step);
@@ -1114,9 +1117,9 @@ static void recoverJournal(RecordFile *rf)
                count <= rf->capacity && n <= count && getWord(h + 28) < (n ? n : 1) &&
                j.map.size >= JOURNAL_HEAD + rf->recordSize + 4ull * count &&
                (progress == JOURNAL_TRAILING || (progress >> 32) <= count);
-        const uint32_t *perm = (const uint32_t *)(h + JOURNAL_HEAD + rf->recordSize);
+        const uint8_t *perm = h + JOURNAL_HEAD + rf->recordSize;
         for (uint32_t s = 0; good && s < count; s++)
-            good = perm[s] < count;
+            good = getWord(perm + 4 * (size_t)s) < count;
         if (good && n) {
             std::vector<uint8_t> visited;
             runJournal(rf, &j, visited);
