@@ -305,6 +305,7 @@ static void testKills()
         /* What the last kill left: the store as it was before the round,
         ** give or take the answers and words that were in flight. */
         Census now = census(readStore(dir));
+        check(!exists(dir + "LUDB.lbf Sort"), "the start finished any move left half done");
         bool ok = now.valid && now.attempts[0] >= lowAttempts && now.attempts[0] <= highAttempts;
         Census want = expect;
         if (!pendingOld.empty() && now.words.count(pendingNew)) {
@@ -350,14 +351,14 @@ static void testKills()
             if (!check(!pendingOld.empty(), "Word Details opens", "round %d", round)) failures++;
             sorts++;
             if (sortFrom < 0) {
-                /* The first re-sort is timed, by the sorted copy that it
+                /* The first re-sort is timed, by the journal of the move that it
                 ** writes beside the store, so that later kills fall in it. */
                 DWORD t0 = GetTickCount();
-                waitFor([&] { return exists(dir + "LUDB.lbf New"); }, 3000);
+                waitFor([&] { return exists(dir + "LUDB.lbf Sort"); }, 3000);
                 sortFrom = (int)(GetTickCount() - t0);
-                waitFor([&] { return !exists(dir + "LUDB.lbf New"); }, 10000);
+                waitFor([&] { return !exists(dir + "LUDB.lbf Sort"); }, 10000);
                 sortTo = (int)(GetTickCount() - t0);
-                logLine("the re-sort writes its copy from %d to %d ms", sortFrom, sortTo);
+                logLine("the re-sort keeps its journal from %d to %d ms", sortFrom, sortTo);
             } else {
                 Sleep(pick(sortFrom, sortTo + 10));
             }
@@ -388,11 +389,9 @@ static void testKills()
         }
         }
         killNow(p);
-        /* The sorted copy, still unnamed, tells of a kill inside the sort. */
-        if (round % 3 == 1 && exists(dir + "LUDB.lbf New")) {
-            cutSorts++;
-            DeleteFileA((dir + "LUDB.lbf New").c_str());
-        }
+        /* A journal left behind tells of a kill inside the sort; the next
+        ** start must finish the move and drop it. */
+        if (round % 3 == 1 && exists(dir + "LUDB.lbf Sort")) cutSorts++;
     }
 
     Program last;
