@@ -1,9 +1,11 @@
 /* reliability_e2e.cpp -- the program keeps every answer and every word
 ** through hard kills, damaged files, long use and clicks that race a re-sort.
 **
-** Counts can be raised from the environment for the longer runs:
-** LUMORA_KILL_POINTS (default 30), LUMORA_KILL_SEED, LUMORA_SOAK_ANSWERS
-** (default 2000). */
+** Counts can be raised from the environment for the longer runs
+** (tools/killtest.sh, tools/soak.sh): LUMORA_KILL_POINTS (default 30),
+** LUMORA_KILL_SEED, LUMORA_SOAK_ANSWERS (default 2000),
+** LUMORA_WINE_KILL_SECONDS (default 20). wine_kill_answer and
+** wine_kill_check are the two halves of killtest.sh's kills of all of Wine. */
 #include "driver.h"
 
 #include <psapi.h>
