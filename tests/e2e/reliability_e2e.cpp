@@ -139,7 +139,9 @@ static void setText(HWND h, const std::string &text)
 ** re-sorts the store. Returns the old word, or "" when the dialog failed. */
 static std::string renameShownWord(Program &p, const std::string &to, bool waitClosed = false)
 {
-    HWND d = openDialog(p, CMD_EDIT_WORD, "Word Details", p.main);
+    /* A busy machine can take seconds to show it. */
+    PostMessageA(p.main, WM_COMMAND, CMD_EDIT_WORD, 0);
+    HWND d = findDialog(p, "Word Details", p.main, 15000);
     if (!d || !waitFor([&] { return IsWindowVisible(d) != 0; })) return "";
     HWND list = GetDlgItem(d, IDC_WD_WORD);
     std::string old = textOf(list);
