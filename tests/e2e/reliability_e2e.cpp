@@ -142,7 +142,9 @@ static std::string renameShownWord(Program &p, const std::string &to, bool waitC
     /* A busy machine can take seconds to show it. */
     PostMessageA(p.main, WM_COMMAND, CMD_EDIT_WORD, 0);
     HWND d = findDialog(p, "Word Details", p.main, 15000);
-    if (!d || !waitFor([&] { return IsWindowVisible(d) != 0; })) return "";
+    /* Its list holds every word: on a large store it fills for seconds
+    ** before the dialog shows. */
+    if (!d || !waitFor([&] { return IsWindowVisible(d) != 0; }, 30000)) return "";
     HWND list = GetDlgItem(d, IDC_WD_WORD);
     std::string old = textOf(list);
     setText(list, to);
