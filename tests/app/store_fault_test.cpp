@@ -10,26 +10,7 @@
 #include "recfile/recfile.h"
 #include "testutil.h"
 #include "tutor/engine.h"
-
-namespace
-{
-
-/* A closed word store at path holding the given words. */
-void makeWordStore(const std::string &path, std::initializer_list<const char *> words)
-{
-    RecordFile *rf = &g_engine.store;
-    strcpy(rf->fileName, path.c_str());
-    ASSERT_NE(createWordStore(), nullptr);
-    for (const char *w : words) {
-        int32_t slot = recfile_allocate(rf);
-        ASSERT_GE(slot, 0);
-        strcpy(rf->textValue, w);
-        recfile_write_field(rf, (uint32_t)slot, 1);
-    }
-    recfile_close(rf);
-}
-
-} // namespace
+#include "word_store_fixture.h"
 
 TEST(StoreFault, ForeignTableIsSetAsideAndTheBackupOpens)
 {

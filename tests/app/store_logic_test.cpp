@@ -7,6 +7,7 @@
 #include "recfile/recfile.h"
 #include "testutil.h"
 #include "tutor/engine.h"
+#include "word_store_fixture.h"
 
 class StoreOpen : public ::testing::Test
 {
@@ -15,21 +16,6 @@ class StoreOpen : public ::testing::Test
     std::string store = dir.file("LUDB.lbf");
 
     void TearDown() override { recfile_close(&g_engine.store); }
-
-    /* A valid store holding the given words, closed, at path. */
-    void makeStore(const std::string &path, std::initializer_list<const char *> words)
-    {
-        RecordFile *rf = &g_engine.store;
-        strcpy(rf->fileName, path.c_str());
-        ASSERT_NE(createWordStore(), nullptr);
-        for (const char *w : words) {
-            int32_t slot = recfile_allocate(rf);
-            ASSERT_GE(slot, 0);
-            strcpy(rf->textValue, w);
-            recfile_write_field(rf, (uint32_t)slot, 1);
-        }
-        recfile_close(rf);
-    }
 
     std::string firstWord()
     {
@@ -43,7 +29,7 @@ class StoreOpen : public ::testing::Test
 
 TEST_F(StoreOpen, ValidStoreOpensUntouched)
 {
-    makeStore(store, {"cat"});
+    makeWordStore(store, {"cat"});
     ASSERT_EQ(openWordStore(dir.path().c_str()), 1);
     EXPECT_EQ(g_engine.store.usedCount, 1u);
     EXPECT_EQ(firstWord(), "cat");
@@ -69,7 +55,7 @@ TEST_F(StoreOpen, DamagedStoreIsKeptAndTheBackupRestored)
         {"truncated header", {'D', 'A', 'T', 'A', '1', '0', '0', '0', 0, 0}},
     };
     for (const Case &c : cases) {
-        makeStore(store + " Bak", {"dog", "egg"});
+        makeWordStore(store + " Bak", {"dog", "egg"});
         writeFileBytes(store, c.bytes);
         writeFileBytes(store + " Bad", {'o', 'l', 'd'});
         ASSERT_EQ(openWordStore(dir.path().c_str()), 1) << c.what;
@@ -96,7 +82,7 @@ TEST_F(StoreOpen, DamagedStoreWithoutUsableBackupStartsAnew)
 
 TEST_F(StoreOpen, BackupCopiesTheClosedStore)
 {
-    makeStore(store, {"sun", "tree"});
+    makeWordStore(store, {"sun", "tree"});
     ASSERT_EQ(backUpWordStore(store.c_str()), 1);
     EXPECT_EQ(readFileBytes(store + " Bak"), readFileBytes(store));
 }
