@@ -15,11 +15,7 @@
 TEST_F(EngineTest, ClicksRacingResortsAfterRenamingTheShownWordLoseNoAnswer)
 {
     enum { WORDS = 60, EDITS = 150 };
-    for (int i = 0; i < WORDS; i++) {
-        char text[16];
-        std::snprintf(text, sizeof text, "w%05d", (i * 7919) % 100000);
-        addWord(text);
-    }
+    addScrambledWords(WORDS);
     g_engine.randomBytes = quickRandomBytes;
     g_settings.level = 3;
     EngineWindow w = win.window();

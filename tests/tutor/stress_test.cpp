@@ -16,11 +16,7 @@ enum { CLICKS = 20000, EDITS = 200, START_WORDS = 40 };
 ** answer may be lost: the store's counters sum to the answers given. */
 TEST_F(EngineTest, ClicksRacingResortsLoseNoAnswer)
 {
-    for (int i = 0; i < START_WORDS; i++) {
-        char text[16];
-        std::snprintf(text, sizeof text, "w%05d", (i * 7919) % 100000);
-        addWord(text);
-    }
+    addScrambledWords(START_WORDS);
     g_engine.randomBytes = quickRandomBytes;
     g_settings.level = 6;
     EngineWindow w = win.window();

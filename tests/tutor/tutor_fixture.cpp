@@ -2,6 +2,7 @@
 #include "tutor_fixture.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "settings/settings.h"
@@ -197,4 +198,13 @@ void EngineTest::showWord(int32_t slot)
     std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
     g_engine.currentWord = slot;
     refreshWordStats();
+}
+
+void EngineTest::addScrambledWords(int count)
+{
+    for (int i = 0; i < count; i++) {
+        char text[16];
+        std::snprintf(text, sizeof text, "w%05d", (i * 7919) % 100000);
+        addWord(text);
+    }
 }

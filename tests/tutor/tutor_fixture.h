@@ -71,6 +71,8 @@ class EngineTest : public ::testing::Test
     int32_t addWord(const char *text, uint32_t attempts = 0, uint32_t correct = 0,
                     uint32_t user = 0);
     void addWords(const std::vector<WordSpec> &words, uint32_t user = 0);
+    /* count distinct words "w00000".."w99999", added out of order. */
+    void addScrambledWords(int count);
     void deleteWord(int32_t slot);
     std::string wordText(int32_t slot);
     uint32_t field(int32_t slot, uint32_t column);
