@@ -33,6 +33,12 @@ static BOOL CALLBACK removeOne(HWND control, LPARAM)
     return TRUE;
 }
 
+void removeTooltip(HWND dlg, int id)
+{
+    HWND control = GetDlgItem(dlg, id);
+    if (control && g_app.tooltip) removeOne(control, 0);
+}
+
 void removeTooltips(HWND dlg)
 {
     if (g_app.tooltip) EnumChildWindows(dlg, removeOne, 0);

@@ -10,6 +10,9 @@
 ** nothing when the control or the tooltip window is missing. */
 void addTooltip(HWND dlg, int id, const char *text);
 
+/* Removes the tool of control id of dlg, if it has one. */
+void removeTooltip(HWND dlg, int id);
+
 /* Removes the tools of every control of dlg; called as the dialog goes, so
 ** that the shared window keeps no tool for a destroyed control whose handle
 ** a later window may reuse. */

@@ -29,6 +29,8 @@ enum {
     REPORT_PERIOD_MS = 5000,
 };
 
+static const char WORD_LIST_TIP[] = "The word";
+
 /* The open Word Details dialog's state; window thread only. */
 struct DetailsState {
     std::vector<int32_t> slots; /* slot of each list position, in slot order */
@@ -61,6 +63,9 @@ static void buildWordList(HWND dlg)
     StoreHold hold(g_engine.storeLock);
     RecordFile *rf = &g_engine.store;
 
+    /* A tooltip's subclass sees every message the list gets: under Wine it
+    ** made filling a 100,000-word list take 20 s instead of 0.25 s. */
+    removeTooltip(dlg, IDC_WD_WORD);
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     SendMessageA(list, CB_RESETCONTENT, 0, 0);
     s_details.slots.clear();
@@ -75,6 +80,7 @@ static void buildWordList(HWND dlg)
         s = t;
     }
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    addTooltip(dlg, IDC_WD_WORD, WORD_LIST_TIP);
 }
 
 static void enableWordButtons(HWND dlg, BOOL on)
@@ -236,7 +242,6 @@ static void initDetails(HWND dlg)
 {
     addTooltip(dlg, IDC_WD_NEXT, "Show the next word");
     addTooltip(dlg, IDC_WD_PREV, "Show the previous word");
-    addTooltip(dlg, IDC_WD_WORD, "The word");
     addTooltip(dlg, IDC_WD_DELETE, "Delete this word (This cannot be undone)");
     addTooltip(dlg, IDC_WD_COPY,
                "Add a new word with the same details as this one (The data is not copied)");
@@ -244,7 +249,7 @@ static void initDetails(HWND dlg)
     addTooltip(dlg, IDC_WD_NOTES, "Notes about this word");
     SendDlgItemMessageA(dlg, IDC_WD_WORD, CB_LIMITTEXT, WORD_FIELD_SIZE - 1, 0);
     SendDlgItemMessageA(dlg, IDC_WD_NOTES, EM_LIMITTEXT, NOTES_FIELD_SIZE - 1, 0);
-    buildWordList(dlg);
+    buildWordList(dlg); /* with the list's own tooltip */
     for (int u = 0; u < USER_COUNT; u++)
         SetDlgItemTextA(dlg, IDC_WD_NAME_FIRST + u, g_settings.userNames[u]);
     int32_t r = g_engine.detailsRecord.load();

@@ -435,7 +435,10 @@ static void testWordDetails()
     list = GetDlgItem(d, IDC_WD_WORD);
     std::string shown = item(d, IDC_WD_WORD);
     count = readStore(dir).usedCount();
+    int tools = tooltipCount(p);
     pressNow(d, IDC_WD_NEW);
+    check(tooltipCount(p) == tools && tools >= 7, "the rebuilt list keeps its one tooltip",
+          "%d -> %d", tools, tooltipCount(p));
     StoreView s3 = readStore(dir);
     int32_t fresh = slotOfWord(s3, "New Word");
     check(item(d, IDC_WD_WORD) == "New Word" && (int)ask(list, CB_GETCURSEL) == (int)count &&
