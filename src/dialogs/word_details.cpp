@@ -176,24 +176,22 @@ static void showSlot(HWND dlg, int32_t slot)
 static void newWord(HWND dlg)
 {
     StoreHold hold(g_engine.storeLock);
-    int32_t slot = recfile_allocate(&g_engine.store);
+    int32_t slot = addWordRecord(&g_engine.store, NEW_WORD_TEXT, "");
     if (slot < 0) return;
-    initWordRecord(slot, 1);
     showSlot(dlg, slot);
 }
 
+/* A new word with the dialog's text and notes and zero figures. */
 static void copyWord(HWND dlg)
 {
     if (shownSlot() < 0) return;
     saveRecord(dlg);
+    char word[WORD_FIELD_SIZE], notes[NOTES_FIELD_SIZE];
+    GetDlgItemTextA(dlg, IDC_WD_WORD, word, sizeof word);
+    GetDlgItemTextA(dlg, IDC_WD_NOTES, notes, sizeof notes);
     StoreHold hold(g_engine.storeLock);
-    int32_t slot = recfile_allocate(&g_engine.store);
+    int32_t slot = addWordRecord(&g_engine.store, word, notes);
     if (slot < 0) return;
-    /* The new slot takes the dialog's text and notes, then zero figures. */
-    s_details.slots.push_back(slot);
-    s_details.pos = (int32_t)s_details.slots.size() - 1;
-    saveRecord(dlg);
-    initWordRecord(slot, 0);
     showSlot(dlg, slot);
 }
 

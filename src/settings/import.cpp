@@ -258,54 +258,15 @@ static int isStored(RecordFile *rf, const WordIndex *ix, const PendingWord *w)
     return 0;
 }
 
-/* Clears slot and writes text as its word. */
-static void putWord(RecordFile *rf, uint32_t slot, const char *text)
-{
-    recfile_clear_record(rf, slot);
-    /* The whole column is copied from textValue, so clear what earlier
-    ** reads left behind the word. */
-    memset(rf->textValue, 0, IMPORT_WORD_MAX + 1);
-    text_copy(rf->textValue, IMPORT_WORD_MAX + 1, text);
-    recfile_write_field(rf, slot, 1);
-}
-
-/* Adds text as a new record and returns its slot, or -1. The word goes into
-** the free slot that the allocation will take before that slot is marked
-** used, so a process killed at any moment leaves no used record without its
-** word. *from is where the search for that slot starts: no slot below it is
-** free. */
-static int32_t addWord(RecordFile *rf, const char *text, uint32_t *from)
-{
-    /* Opening the store again (as growth does) clears the flag, so it is
-    ** set before every call that may grow the store. */
-    rf->keepCapacity = 1;
-    recfile_apply_capacity_policy(rf);
-    rf->keepCapacity = 1;
-    uint32_t s = *from;
-    while (s < rf->capacity) {
-        int32_t st = recfile_get_status(rf, s);
-        if (st == SLOT_EMPTY || st == SLOT_DELETED) break;
-        s++;
-    }
-    /* A store without a used record takes no field writes yet. */
-    int early = s < rf->capacity && rf->usedCount != 0;
-    if (early) putWord(rf, s, text);
-    int32_t slot = recfile_allocate(rf);
-    if (slot < 0) return -1;
-    if (!early || (uint32_t)slot != s) putWord(rf, (uint32_t)slot, text);
-    *from = (uint32_t)slot + 1;
-    return slot;
-}
-
 /* Stores, in order, the words of the batch that are not stored yet; a word
 ** stored earlier in the batch counts. Returns 0 when memory ran short. */
-static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, int32_t *added, uint32_t *from)
+static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, int32_t *added)
 {
     int ok = prepareBatch(ix, b);
     for (int i = 0; ok && i < b->count; ++i) {
         const PendingWord *w = &b->words[i];
         if (isStored(rf, ix, w)) continue;
-        int32_t slot = addWord(rf, w->text, from);
+        int32_t slot = addWordRecord(rf, w->text, "");
         if (slot < 0) continue;
         ++*added;
         ok = addToIndex(ix, w->key, w->keyLength, w->hash, w->text, slot);
@@ -324,8 +285,8 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path)
     WordIndex ix;
     memset(&ix, 0, sizeof ix);
     int32_t savedKeepCapacity = rf->keepCapacity;
+    rf->keepCapacity = 1;
     int32_t added = 0;
-    uint32_t from = 0;
     int ok = chunk && b && buildIndex(rf, &ix, b);
     size_t len = 0;
     int afterCR = 0;
@@ -345,14 +306,14 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path)
             }
             word[len] = 0;
             len = 0;
-            if (word[0] && ++b->count == IMPORT_BATCH) ok = storeBatch(rf, &ix, b, &added, &from);
+            if (word[0] && ++b->count == IMPORT_BATCH) ok = storeBatch(rf, &ix, b, &added);
         }
     }
     if (ok) {
         char *word = b->words[b->count].text;
         word[len] = 0;
         if (word[0]) ++b->count;
-        storeBatch(rf, &ix, b, &added, &from);
+        storeBatch(rf, &ix, b, &added);
     }
     if (b) releaseBatch(b);
     rf->keepCapacity = savedKeepCapacity;

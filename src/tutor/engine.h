@@ -38,6 +38,8 @@ enum {
     WORD_COLUMN_COUNT = 14,
     WORD_COLUMN_TEXT = 1,
     WORD_COLUMN_NOTES = 14,
+    WORD_TEXT_TYPE = 12,  /* column 1: 64 bytes of text */
+    WORD_NOTES_TYPE = 13, /* column 14: 300 bytes of text */
     WORD_TEXT_SIZE = 300, /* display copy of the shown word */
     USER_NAME_COPY_SIZE = 100,
 
@@ -147,10 +149,22 @@ uint32_t currentUserSlot();
 ** when the file could not be created or opened. */
 uint8_t *createWordStore();
 
+/* The text a word added in Word Details starts with. */
+static const char NEW_WORD_TEXT[] = "New Word";
+
 /* Writes a new word's defaults into the used slot: columns 2 to 13 become 0;
 ** with full set, column 1 becomes "New Word" and the notes empty, else the
 ** texts are left for the caller. Returns 1, or 0 when slot is not used. */
 int32_t initWordRecord(int32_t slot, int32_t full);
+
+/* Adds a used record to rf holding text and notes, every figure zero, and
+** returns its slot, or -1 when the store cannot take it. The record is
+** written into the free slot the allocation will take before that slot is
+** marked used, so a process killed at any moment leaves no used record
+** without its word (in a store with words already: an empty one takes no
+** field writes until a slot is used). rf->keepCapacity holds throughout.
+** The caller holds the store lock when rf is the engine's store. */
+int32_t addWordRecord(RecordFile *rf, const char *text, const char *notes);
 
 /* Sum of integer column c over the used slots, modulo 2^32; 0 with none. */
 uint32_t sumColumn(uint32_t c);

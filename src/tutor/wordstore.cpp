@@ -35,10 +35,10 @@ uint8_t *createWordStore()
 
     rf->columnCount = WORD_COLUMN_COUNT;
     if (!recfile_create(rf)) return nullptr;
-    recfile_define_column(rf, 1, 12);
+    recfile_define_column(rf, WORD_COLUMN_TEXT, WORD_TEXT_TYPE);
     for (uint32_t k = 2; k <= 13; k++)
         recfile_define_column(rf, k, 2);
-    recfile_define_column(rf, 14, 13);
+    recfile_define_column(rf, WORD_COLUMN_NOTES, WORD_NOTES_TYPE);
     recfile_finalise_layout(rf);
     recfile_close(rf);
 
@@ -58,7 +58,7 @@ int32_t initWordRecord(int32_t slot, int32_t full)
 
     if (slot < 0 || recfile_get_status(rf, (uint32_t)slot) != SLOT_USED) return 0;
     if (full) {
-        text_copy(rf->textValue, sizeof rf->textValue, "New Word");
+        text_copy(rf->textValue, sizeof rf->textValue, NEW_WORD_TEXT);
         recfile_write_field(rf, (uint32_t)slot, WORD_COLUMN_TEXT);
         rf->textValue[0] = 0;
         recfile_write_field(rf, (uint32_t)slot, WORD_COLUMN_NOTES);
@@ -68,6 +68,45 @@ int32_t initWordRecord(int32_t slot, int32_t full)
         recfile_write_field(rf, (uint32_t)slot, k);
     }
     return 1;
+}
+
+/* Writes text whole into text column k of slot, zeros after it, so that
+** nothing an earlier read left in the value buffer reaches the file. */
+static void putText(RecordFile *rf, uint32_t slot, uint32_t k, FieldType code, const char *text)
+{
+    uint32_t size = recfile_type_size(code);
+    memset(rf->textValue, 0, size);
+    text_copy(rf->textValue, size, text);
+    recfile_write_field(rf, slot, k);
+}
+
+static void putRecord(RecordFile *rf, uint32_t slot, const char *text, const char *notes)
+{
+    recfile_clear_record(rf, slot);
+    putText(rf, slot, WORD_COLUMN_TEXT, WORD_TEXT_TYPE, text);
+    if (notes[0]) putText(rf, slot, WORD_COLUMN_NOTES, WORD_NOTES_TYPE, notes);
+}
+
+int32_t addWordRecord(RecordFile *rf, const char *text, const char *notes)
+{
+    /* Growth opens the store again, which clears the flag. */
+    int32_t keep = rf->keepCapacity;
+    recfile_apply_capacity_policy(rf);
+    rf->keepCapacity = keep;
+    /* The slot the allocation takes: no free slot lies below the hint. */
+    uint32_t s = rf->firstFreeHint;
+    while (s < rf->capacity) {
+        int32_t st = recfile_get_status(rf, s);
+        if (st == SLOT_EMPTY || st == SLOT_DELETED) break;
+        s++;
+    }
+    int early = s < rf->capacity && rf->usedCount != 0;
+    if (early) putRecord(rf, s, text, notes);
+    int32_t slot = recfile_allocate(rf);
+    rf->keepCapacity = keep;
+    if (slot < 0) return -1;
+    if (!early || (uint32_t)slot != s) putRecord(rf, (uint32_t)slot, text, notes);
+    return slot;
 }
 
 uint32_t sumColumn(uint32_t c)

@@ -75,6 +75,65 @@ TEST_F(EngineTest, InitWordRecordRefusesASlotNotInUse)
     EXPECT_EQ(field(1, attemptsColumn(0)), 4u);
 }
 
+/* The bytes of text column k of slot, whole. */
+static std::string rawColumn(uint32_t slot, uint32_t k, uint32_t size)
+{
+    RecordFile *rf = &g_engine.store;
+    uint32_t off = rf->firstSlotOffset + slot * rf->recordSize + 4;
+    for (uint32_t c = 1; c < k; c++)
+        off += recfile_type_size(c == 1 ? WORD_TEXT_TYPE : 2);
+    return std::string((const char *)rf->base + off, size);
+}
+
+/* A deleted slot keeps its old figures and notes; the word added there
+** starts clean, and no byte a read left in the value buffer reaches it. */
+TEST_F(EngineTest, AddWordRecordFillsTheFirstFreeSlotCleanly)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    RecordFile *rf = &g_engine.store;
+    EXPECT_EQ(addWordRecord(rf, "first", ""), 0) << "an empty store takes its first word";
+    addWord("second", 9, 4, 3);
+    addWord("third");
+    text_copy(rf->textValue, sizeof rf->textValue, "stale notes");
+    recfile_write_field(rf, 1, WORD_COLUMN_NOTES);
+    deleteWord(1);
+    std::memset(rf->textValue, 'x', sizeof rf->textValue);
+
+    int32_t s = addWordRecord(rf, "copy", "copied notes");
+    ASSERT_EQ(s, 1);
+    EXPECT_EQ(recfile_get_status(rf, 1), (int32_t)SLOT_USED);
+    EXPECT_EQ(rawColumn(1, WORD_COLUMN_TEXT, 64), std::string("copy") + std::string(60, '\0'));
+    EXPECT_EQ(rawColumn(1, WORD_COLUMN_NOTES, 300),
+              std::string("copied notes") + std::string(288, '\0'));
+    for (uint32_t k = 2; k <= 13; k++)
+        EXPECT_EQ(field(1, k), 0u) << "column " << k;
+    EXPECT_EQ(wordText(0), "first");
+    EXPECT_EQ(wordText(2), "third");
+    EXPECT_EQ(rf->usedCount, 3u);
+}
+
+/* Adding past the capacity grows the store; the caller's wish to keep the
+** capacity survives the growth, which opens the store again. */
+TEST_F(EngineTest, AddWordRecordGrowsTheStoreAndKeepsTheCapacityFlag)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    RecordFile *rf = &g_engine.store;
+    for (int32_t keep : {1, 0}) {
+        SCOPED_TRACE(keep);
+        uint32_t capacity = rf->capacity, before = rf->usedCount;
+        rf->keepCapacity = keep;
+        for (uint32_t i = 0; i <= capacity; i++) {
+            std::string w = "w" + std::to_string(keep) + "-" + std::to_string(i);
+            ASSERT_GE(addWordRecord(rf, w.c_str(), ""), 0);
+            ASSERT_EQ(rf->keepCapacity, keep);
+        }
+        EXPECT_GT(rf->capacity, capacity);
+        EXPECT_EQ(rf->usedCount, before + capacity + 1);
+        EXPECT_EQ(wordText(recfile_last_used(rf)),
+                  "w" + std::to_string(keep) + "-" + std::to_string(capacity));
+    }
+}
+
 TEST_F(EngineTest, SumColumnCoversUsedSlotsOnly)
 {
     EXPECT_EQ(sumColumn(attemptsColumn(0)), 0u);
