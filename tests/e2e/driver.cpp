@@ -230,10 +230,16 @@ static const COLORREF PANEL = RGB(213, 215, 183);
 static const COLORREF BUTTON = RGB(245, 247, 215);
 static const COLORREF WHITE = RGB(255, 255, 255);
 
+/* Panel colour left of the Correct button, where no word reaches however
+** long: the window has painted its back buffer. */
+static bool panelShown(const Shot &s)
+{
+    return s.w > 30 && s.h > 301 && s.at(12, 300) == PANEL;
+}
+
 static bool painted(HWND hwnd)
 {
-    Shot s = capture(hwnd);
-    return s.w > 30 && s.h > 100 && s.at(20, 100) == PANEL;
+    return panelShown(capture(hwnd));
 }
 
 /* -- the program ----------------------------------------------------------- */
@@ -1149,8 +1155,7 @@ static double timeToPaint(const std::string &exe, const std::string &dir, const 
         [&] {
             h = findWindowOf(pi.dwProcessId, cls, nullptr, nullptr, true);
             if (!h) return false;
-            Shot s = capture(h);
-            return s.w > 30 && s.h > 100 && s.at(20, 100) == PANEL;
+            return panelShown(capture(h));
         },
         60000);
     QueryPerformanceCounter(&t1);
