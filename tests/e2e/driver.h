@@ -1,4 +1,4 @@
-/* driver.h -- what the end-to-end tests share: checks and waits, the
+/* driver.h -- what the end-to-end tests share beyond driver_base.h: the
 ** program's files as the driver reads them, its windows, and the program
 ** started in a fresh folder. driver.cpp holds these and the program's own
 ** tests; each further file of tests registers its table in main. */
@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "driver_base.h"
 
 extern std::string g_exe;    /* Lumora.exe as given */
 extern std::string g_exeDir; /* its folder, with the companions */
@@ -28,30 +30,15 @@ extern const DriverTest g_dialogTests[];
 /* The reliability tests (reliability_e2e.cpp), ended by a null name. */
 extern const DriverTest g_reliabilityTests[];
 
-/* -- checks ---------------------------------------------------------------- */
-
-void logLine(const char *fmt, ...);
-
-/* Counts and prints one check; returns ok. */
-bool check(bool ok, const char *what, const char *fmt = "", ...);
-
-/* Polls pred until it holds or the time is up; returns whether it held. */
-bool waitFor(const std::function<bool()> &pred, DWORD timeoutMs = 5000);
-
 /* -- files ----------------------------------------------------------------- */
-
-std::vector<uint8_t> readBytes(const std::string &path);
-void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes);
-bool exists(const std::string &path);
-/* The little-endian word at off, or 0xFFFFFFFF past the end. */
-uint32_t word32(const std::vector<uint8_t> &b, size_t off);
 
 /* The word store as the driver sees it: 14 columns, slots of 416 bytes. */
 enum { FIRST_SLOT = 1444 + 8 * 14, SLOT_SIZE = 416 };
 
 struct StoreView {
     std::vector<uint8_t> bytes;
-    uint32_t capacity() const { return word32(bytes, 1360); }
+    /* 0 for a file too short to hold a slot. */
+    uint32_t capacity() const { return bytes.size() < FIRST_SLOT ? 0 : word32(bytes, 1360); }
     bool used(uint32_t s) const { return word32(bytes, FIRST_SLOT + s * SLOT_SIZE) == 10; }
     std::string word(uint32_t s) const
     {
@@ -134,15 +121,6 @@ StoreView readStore(const std::string &dir);
 Change diffStore(const StoreView &a, const StoreView &b, uint32_t user);
 
 /* -- windows --------------------------------------------------------------- */
-
-std::string classOf(HWND h);
-
-/* A window's text, read across processes. */
-std::string textOf(HWND h);
-
-/* A visible top-level window of the process with that class and title (any
-** title when null), owned by owner unless anyOwner. */
-HWND findWindowOf(DWORD pid, const char *cls, const char *title, HWND owner, bool anyOwner);
 
 /* The question box ("Lumora 1.1") owned by owner. */
 HWND findQuestion(DWORD pid, HWND owner);

@@ -17,64 +17,14 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "driver_base.h"
 #include "resources/resource.h"
-
-static int g_pass, g_fail;
-
-static bool check(bool ok, const char *what, const char *fmt = "", ...)
-{
-    char extra[512] = "";
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(extra, sizeof extra, fmt, ap);
-    va_end(ap);
-    printf("  %s: %s %s\n", ok ? "PASS" : "FAIL", what, extra);
-    (ok ? g_pass : g_fail)++;
-    return ok;
-}
-
-template <class Pred> static bool waitFor(Pred pred, DWORD timeoutMs = 10000)
-{
-    DWORD start = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(15);
-    }
-    return true;
-}
-
-static std::vector<uint8_t> readBytes(const std::string &path)
-{
-    std::vector<uint8_t> out;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return out;
-    DWORD size = GetFileSize(f, nullptr), got = 0;
-    out.resize(size);
-    if (size && !ReadFile(f, out.data(), size, &got, nullptr)) got = 0;
-    out.resize(got);
-    CloseHandle(f);
-    return out;
-}
-
-static bool exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-static uint32_t word32(const std::vector<uint8_t> &b, size_t off)
-{
-    if (off + 4 > b.size()) return 0;
-    return b[off] | b[off + 1] << 8 | b[off + 2] << 16 | (uint32_t)b[off + 3] << 24;
-}
 
 /* The first learner's answers over all words of a word store: attempts and
 ** correct. The store has 14 columns and slots of 416 bytes; a used slot
@@ -88,49 +38,16 @@ static Totals storeTotals(const std::string &dir)
     enum { CAPACITY = 1360, FIRST_SLOT = 1444 + 8 * 14, SLOT_SIZE = 416, COUNTERS = 68 };
     std::vector<uint8_t> b = readBytes(dir + "LUDB.lbf");
     Totals t;
-    for (uint32_t s = 0; s < word32(b, CAPACITY); s++) {
+    uint32_t capacity = b.size() < FIRST_SLOT ? 0 : word32(b, CAPACITY);
+    for (uint32_t s = 0; s < capacity; s++) {
         size_t slot = FIRST_SLOT + (size_t)s * SLOT_SIZE;
+        if (slot + SLOT_SIZE > b.size()) break;
         if (word32(b, slot) != 10) continue;
         t.words++;
         t.attempts += word32(b, slot + COUNTERS + 4);
         t.correct += word32(b, slot + COUNTERS + 8);
     }
     return t;
-}
-
-static std::string classOf(HWND h)
-{
-    char b[256] = "";
-    GetClassNameA(h, b, sizeof b);
-    return b;
-}
-
-static std::string textOf(HWND h)
-{
-    char b[512] = "";
-    SendMessageTimeoutA(h, WM_GETTEXT, sizeof b, (LPARAM)b, SMTO_ABORTIFHUNG, 2000, nullptr);
-    return b;
-}
-
-/* A visible top-level window of the process with that class. */
-static HWND windowOf(DWORD pid, const char *cls)
-{
-    struct Find {
-        DWORD pid;
-        const char *cls;
-        HWND hit;
-    } f = {pid, cls, nullptr};
-    EnumWindows(
-        [](HWND h, LPARAM l) -> BOOL {
-            Find *f = (Find *)l;
-            DWORD p = 0;
-            GetWindowThreadProcessId(h, &p);
-            if (p != f->pid || !IsWindowVisible(h) || classOf(h) != f->cls) return TRUE;
-            f->hit = h;
-            return FALSE;
-        },
-        (LPARAM)&f);
-    return f.hit;
 }
 
 /* Runs a command line, waiting at most a minute; -1 when it did not start
@@ -179,13 +96,15 @@ static void session(const std::string &exe, std::string data, const char *blocke
     auto ended = [&](DWORD ms) { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; };
 
     HWND welcome = nullptr, main = nullptr;
-    waitFor([&] { return (welcome = windowOf(pid, "#32770")) != nullptr || ended(0); });
+    waitFor(
+        [&] { return (welcome = findWindowOf(pid, "#32770", nullptr, nullptr, true)) || ended(0); },
+        10000);
     if (check(welcome != nullptr, "first start greets with the welcome question"))
         PostMessageA(GetDlgItem(welcome, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
     /* The worker seeds and chooses the first word after the window shows. */
-    bool up = check(waitFor([&] { return (main = windowOf(pid, "LUMRDLG")) != nullptr; }),
-                    "main window appears") &&
-              check(waitFor([&] { return storeTotals(data).words >= 10; }),
+    auto shown = [&] { return (main = findWindowOf(pid, "LUMRDLG", nullptr, nullptr, true)); };
+    bool up = check(waitFor(shown, 10000), "main window appears") &&
+              check(waitFor([&] { return storeTotals(data).words >= 10; }, 10000),
                     "word store seeded in the data folder", "%u words", storeTotals(data).words);
     if (up) {
         check(textOf(main) == "Lumora 1.1", "title", "'%s'", textOf(main).c_str());
@@ -243,6 +162,5 @@ int main(int argc, char **argv)
         return 2;
     }
     session(argv[2], argv[3], argc > 4 ? argv[4] : nullptr);
-    printf("%d passed, %d failed\n", g_pass, g_fail);
-    return g_fail ? 1 : 0;
+    return checkSummary();
 }
