@@ -117,11 +117,15 @@ static const COLORREF PANEL = RGB(213, 215, 183);
 static const COLORREF BUTTON = RGB(245, 247, 215);
 static const COLORREF WHITE = RGB(255, 255, 255);
 
-/* Panel colour left of the Correct button, where no word reaches however
-** long: the window has painted its back buffer. */
+/* Panel colour at one of a few places: the window has painted its back
+** buffer. Left of the Correct button no word reaches however long; the
+** word panel's edges serve a window made too small to show that place. */
 static bool panelShown(const Shot &s)
 {
-    return s.w > 30 && s.h > 301 && s.at(12, 300) == PANEL;
+    static const POINT probes[] = {{12, 300}, {20, 100}, {590, 30}};
+    for (const POINT &pt : probes)
+        if (pt.x < s.w && pt.y < s.h && s.at(pt.x, pt.y) == PANEL) return true;
+    return false;
 }
 
 static bool painted(HWND hwnd)
