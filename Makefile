@@ -8,10 +8,12 @@ test:
 run:
 	@bash tools/run.sh
 
-# The core benchmarks, then Lumora.exe's start-up under Wine against an empty window.
+# The core benchmarks, then Lumora.exe under Wine: its start-up against an
+# empty window, and its work on a store of a million words.
 bench:
 	bash tools/bench.sh
 	bash tools/bench-startup.sh
+	bash tools/bench-large.sh
 
 # A longer fuzz run: ten minutes for each target.
 fuzz:

@@ -11,6 +11,7 @@
 #include <psapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -760,11 +761,98 @@ static void testResortRace()
             (unsigned long)firstMs);
 }
 
+/* -- a store of a million words ------------------------------------------- */
+
+static double nowMs()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return (double)t.QuadPart * 1000.0 / (double)f.QuadPart;
+}
+
+/* The program at work on a large store (LUMORA_LARGE_WORDS words, default a
+** million): the times it takes to start, answer, open Word Details, re-sort
+** after a rename, show the report and end, with every answer counted. Run by
+** tools/bench-large.sh, not by the test command (the store is 416 MB). */
+static void testLargeStore()
+{
+    const int n = envNumber("LUMORA_LARGE_WORDS", 1000000);
+    double t0 = nowMs();
+    std::string dir = preparedFolder("large_store", (uint32_t)n);
+    if (!check(!dir.empty(), "a large store is ready", "%d words", n)) return;
+    logLine("store of %d words prepared in %.0f ms", n, nowMs() - t0);
+    Census before = census(readStore(dir));
+
+    Program p;
+    t0 = nowMs();
+    if (!launch(p, dir, false)) {
+        cleanUp(p);
+        return;
+    }
+    double startMs = nowMs() - t0;
+
+    /* The store as laid out has free slots between the seed words and the
+    ** large list, so a draw walks to its used slot; the re-sort packs it. */
+    const int answers = 200;
+    auto medianAnswer = [&](int from) {
+        std::vector<double> each;
+        for (int i = 0; i < answers; i++) {
+            double a0 = nowMs();
+            answer(p, (from + i) % 3 ? CORRECT : INCORRECT);
+            each.push_back(nowMs() - a0);
+        }
+        std::sort(each.begin(), each.end());
+        return each[each.size() / 2];
+    };
+    double gapMs = medianAnswer(0);
+
+    t0 = nowMs();
+    std::string old = renameShownWord(p, "largeword", true);
+    double detailsMs = nowMs() - t0;
+    check(!old.empty(), "Word Details renames the shown word");
+    /* The first answer after OK waits for the re-sort. */
+    t0 = nowMs();
+    answer(p, CORRECT);
+    double resortMs = nowMs() - t0;
+    double packedMs = medianAnswer(1);
+    const int given = 2 * answers + 1;
+
+    t0 = nowMs();
+    std::vector<std::string> logged = loggedWords(reportText(p), 0);
+    double reportMs = nowMs() - t0;
+    check((int)logged.size() == given, "the report lists every answer", "%zu lines", logged.size());
+
+    t0 = nowMs();
+    bool closed = closeProgram(p);
+    double exitMs = nowMs() - t0;
+    cleanUp(p);
+    if (!closed) return;
+
+    Census after = census(readStore(dir));
+    check(after.attempts[0] == before.attempts[0] + given, "every answer is counted",
+          "%llu -> %llu", (unsigned long long)before.attempts[0],
+          (unsigned long long)after.attempts[0]);
+    Census want = before;
+    if (!old.empty()) {
+        if (--want.words[old] == 0) want.words.erase(old);
+        want.words["largeword"]++;
+    }
+    check(after.words == want.words, "the rename is kept and no word is lost or doubled", "%s",
+          wordDiff(want, after).c_str());
+    logLine("large store, %u words: start to first word %.0f ms; answer (median of %d) %.2f ms "
+            "with free slots among the words, %.2f ms once packed; Word Details open and "
+            "renamed %.0f ms; re-sort met by an answer %.0f ms; report %.0f ms; exit with "
+            "backup %.0f ms",
+            after.used, startMs, answers, gapMs, packedMs, detailsMs, resortMs, reportMs, exitMs);
+}
+
 const DriverTest g_reliabilityTests[] = {
     {"kills", testKills},
     {"damaged_files", testDamagedFiles},
     {"soak", testSoak},
     {"resort_race", testResortRace},
+    {"large_store", testLargeStore},
     {"wine_kill_answer", testWineKillAnswer},
     {"wine_kill_check", testWineKillCheck},
     {nullptr, nullptr},
