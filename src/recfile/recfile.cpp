@@ -1047,16 +1047,21 @@ static void runJournal(RecordFile *rf, const Journal *j, std::vector<uint8_t> &v
         /* A cycle is turned from its smallest slot, so walking up from slot 0
         ** meets every cycle first at that slot. After a restart, the cycles
         ** whose smallest slot lies below the first leader are done: set them
-        ** aside. */
+        ** aside. Every cycle is walked once (the others are marked walked
+        ** and unmarked after), or one long cycle, as a deletion near the
+        ** front makes, would be walked from each of its slots. */
+        enum { DONE = 1, WALKED = 2 };
         for (uint32_t i = first; first > 0 && i < count; i++) {
             if (visited[i]) continue;
             uint32_t least = i;
             for (uint32_t at = perm(i); at != i; at = perm(at))
                 if (at < least) least = at;
-            if (least < first)
-                for (uint32_t at = i; !visited[at]; at = perm(at))
-                    visited[at] = 1;
+            uint8_t mark = least < first ? DONE : WALKED;
+            for (uint32_t at = i; !visited[at]; at = perm(at))
+                visited[at] = mark;
         }
+        for (uint32_t i = first; first > 0 && i < count; i++)
+            if (visited[i] == WALKED) visited[i] = 0;
         for (uint32_t leader = first; leader < count; leader++) {
             if (visited[leader] || perm(leader) == leader) continue;
             uint32_t step = leader == first ? firstStep : 0;

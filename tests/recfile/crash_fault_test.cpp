@@ -24,14 +24,31 @@
 namespace
 {
 
+/* When not 0, the number of records of a store whose two sort orders differ
+** by one long cycle (below); else the orders are unrelated. */
+uint32_t g_rotated;
+
+std::string sevenDigits(uint32_t v)
+{
+    char b[16];
+    snprintf(b, sizeof b, "%07u", v);
+    return b;
+}
+
 /* Record i holds a word and notes derived from i, and i itself in column 3,
-** so that every record can be told apart and checked whole. */
+** so that every record can be told apart and checked whole. In a rotated
+** store record 0 comes first in both orders and the others, sorted by notes,
+** follow in their word order turned by one place: every sort then moves
+** records 1 .. n - 1 along one cycle that does not start at slot 0, as a word
+** deleted or added near the front does. */
 std::string wordOf(uint32_t i)
 {
+    if (g_rotated) return "r" + sevenDigits(i);
     return "w" + std::to_string((i * 7919u) % 100003u) + "-" + std::to_string(i);
 }
 std::string notesOf(uint32_t i)
 {
+    if (g_rotated) return "n" + sevenDigits(i == 0 ? 0 : (i + g_rotated - 3) % (g_rotated - 1) + 1);
     return "n" + std::to_string((i * 104729u) % 99991u) + "-" + std::to_string(i);
 }
 
@@ -146,6 +163,40 @@ TEST(RecfileCrash, KillDuringSortLosesAndDuplicatesNothing)
         std::string problem = checkStore(path, n);
         ASSERT_TRUE(problem.empty()) << "kill " << round << ": " << problem;
     }
+}
+
+/* Kills in the middle of moves along one long cycle that starts past slot 0:
+** the restart finishes each move (in one walk of the cycle, not one walk from
+** each of its slots) and every record is there once. */
+TEST(RecfileCrash, KillDuringLongCycleMoveResumesIt)
+{
+    TempDir dir;
+    const std::string path = dir.file("LUDB.lbf");
+    const uint32_t n = 20000;
+    g_rotated = n;
+    makeStore(path, n);
+    double oneSort = sortSeconds(path) + sortSeconds(path);
+    ASSERT_TRUE(checkStore(path, n).empty());
+
+    std::mt19937 rng(20261213);
+    int inMove = 0;
+    for (int round = 0; round < 30; round++) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) sortForever(path);
+        std::uniform_int_distribution<int> at(1, (int)(oneSort * 1.5e6) + 2000);
+        usleep((useconds_t)at(rng));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << round << ": the sorter stopped by itself";
+        inMove += os_file_exists((path + " Sort").c_str());
+        std::string problem = checkStore(path, n);
+        ASSERT_TRUE(problem.empty()) << "kill " << round << ": " << problem;
+        ASSERT_FALSE(os_file_exists((path + " Sort").c_str())) << "kill " << round;
+    }
+    g_rotated = 0;
+    printf("%d of 30 kills fell inside a move\n", inMove);
 }
 
 /* The disk fills up (a file size limit stands in for it) while records are
