@@ -125,10 +125,14 @@ static void workerThread(int32_t waitMs)
             } else if (r == ReqResort) {
                 resortAndRelocate();
                 g_engine.workerRequest.store(ReqNone);
-                r = ReqNone;
+                /* Idle again only here, at the end of a hand-off: set on
+                ** every pass that reads no request, it could be set again
+                ** just after the window took it and before the window's
+                ** request was stored, letting a second hand-off start over
+                ** the first. startWorker sets it for the first one. */
+                eventSet(&g_engine.idleEvent);
             }
         }
-        if (r == ReqNone) eventSet(&g_engine.idleEvent);
         eventWait(&g_engine.wakeEvent, waitMs);
         eventReset(&g_engine.wakeEvent);
         if (g_engine.quitMarker.load() == QUIT_MARKER) break;

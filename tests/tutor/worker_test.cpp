@@ -135,6 +135,23 @@ TEST_F(WorkerTest, RepeatedOpenCommandOpensOneDialog)
     EXPECT_EQ(beginDetailsDialog(), 0) << "a post still queued after the dialog";
 }
 
+/* Between taking the hand-off and storing its request the window holds it:
+** the worker's passes meanwhile must not report it idle again, or a second
+** hand-off could start over the first. */
+TEST_F(WorkerTest, PassesWithoutRequestLeaveATakenHandOffAlone)
+{
+    addWords({{"b"}, {"d"}});
+    start(SHORT_WAIT_MS);
+    eventWait(&g_engine.idleEvent, ENGINE_WAIT_FOREVER);
+    eventReset(&g_engine.idleEvent);
+    eventSet(&g_engine.wakeEvent);
+    EXPECT_EQ(eventWait(&g_engine.idleEvent, 10 * SHORT_WAIT_MS), 0);
+    g_engine.workerRequest.store(ReqAddWord);
+    eventSet(&g_engine.wakeEvent);
+    ASSERT_TRUE(win.waitForPosts(ENGINE_WM_COMMAND, ENGINE_CMD_OPEN_DETAILS, 1, PATIENCE_MS));
+    EXPECT_FALSE(isSet(&g_engine.idleEvent));
+}
+
 TEST_F(WorkerTest, UnknownRequestIsIgnoredAndNeverIdle)
 {
     addWords({{"b"}, {"d"}});
