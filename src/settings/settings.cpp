@@ -1,7 +1,9 @@
 /* settings.cpp -- the settings record and its file, declared in settings.h. */
 #include "settings/settings.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "os/os.h"
 #include "util/text.h"
@@ -15,7 +17,11 @@ static const char SETTINGS_HEADER[] = "WORD1100";
 
 /* Directories hold at most 600 bytes; the longest name appended is the
 ** temporary one. */
-enum { SETTINGS_PATH_SIZE = 640 };
+enum {
+    SETTINGS_PATH_SIZE = 640,
+    SETTINGS_OPEN_TRIES = 20, /* a second in all */
+    SETTINGS_RETRY_MS = 50,
+};
 
 static const char *const DEFAULT_USER_NAMES[USER_COUNT] = {"Tib", "Lorn", "Pelka", "Ruvane",
                                                            "Wessa"};
@@ -81,13 +87,27 @@ void sanitizeSettings(AppSettings *s)
         s->userNames[u][USER_NAME_SIZE - 1] = 0;
 }
 
+/* Opens the settings file at path for reading. Others may have it open at
+** the same moment (a virus scanner, a backup or sync agent): reading shares
+** with them, and a file that exists but is held exclusively is tried again
+** for a while. Taking defaults instead would have them saved over the
+** learners' names and choices at the next exit. */
+static OsFile openSettingsFile(const char *path)
+{
+    OsFile f = os_file_open(path, 0, OS_SHARE_READ_WRITE);
+    for (int i = 0; f == OS_NO_FILE && i < SETTINGS_OPEN_TRIES && os_file_exists(path); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(SETTINGS_RETRY_MS));
+        f = os_file_open(path, 0, OS_SHARE_READ_WRITE);
+    }
+    return f;
+}
+
 int32_t loadSettings(const char *dataDir, const char *installDir)
 {
     char path[SETTINGS_PATH_SIZE];
     OsFile f = OS_NO_FILE;
-    if (buildPath(path, dataDir, nullptr)) f = os_file_open(path, 0, OS_SHARE_NONE);
-    if (f == OS_NO_FILE && buildPath(path, installDir, nullptr))
-        f = os_file_open(path, 0, OS_SHARE_NONE);
+    if (buildPath(path, dataDir, nullptr)) f = openSettingsFile(path);
+    if (f == OS_NO_FILE && buildPath(path, installDir, nullptr)) f = openSettingsFile(path);
     if (f == OS_NO_FILE) {
         putDefaultSettings(&g_settings);
         sanitizeSettings(&g_settings);

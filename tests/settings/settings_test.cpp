@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/os.h"
@@ -186,6 +188,31 @@ TEST_F(SettingsFile, IndexingValuesAreMadeSafe)
         for (int u = 0; u < USER_COUNT; ++u)
             EXPECT_EQ(strlen(g_settings.userNames[u]), (size_t)USER_NAME_SIZE - 1);
     }
+}
+
+/* Another program with the file open for a moment (a virus scanner, a
+** backup agent) does not cost the learners their settings: one that shares
+** the file is read alongside, an exclusive one is waited for. The sharing
+** modes are the Windows build's; elsewhere both load at once. */
+TEST_F(SettingsFile, FileHeldOpenElsewhereStillLoads)
+{
+    writeFileBytes(dataFile(), settingsFile("WORD1100", customRecord()));
+    OsFile sharing = os_file_open(dataFile().c_str(), 1, OS_SHARE_READ_WRITE);
+    ASSERT_NE(sharing, OS_NO_FILE);
+    EXPECT_EQ(load(), 1);
+    EXPECT_EQ(g_settings.alpha, 200);
+    os_file_close(sharing);
+
+    g_settings = AppSettings{};
+    OsFile exclusive = os_file_open(dataFile().c_str(), 0, OS_SHARE_NONE);
+    ASSERT_NE(exclusive, OS_NO_FILE);
+    std::thread release([exclusive] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        os_file_close(exclusive);
+    });
+    EXPECT_EQ(load(), 1);
+    release.join();
+    EXPECT_EQ(g_settings.alpha, 200);
 }
 
 TEST_F(SettingsFile, CurrentFileRoundTripsByteForByte)
