@@ -209,7 +209,12 @@ static void deleteWord(HWND dlg)
     RecordFile *rf = &g_engine.store;
     if (recfile_get_status(rf, (uint32_t)slot) != SLOT_USED) return;
     recfile_set_status(rf, (uint32_t)slot, SLOT_DELETED);
-    recfile_sort(rf, WORD_COLUMN_TEXT);
+    /* The sort moves every record. The shown word is followed through it
+    ** now, while its slot still names it; taken by slot after the dialog,
+    ** an answer clicked on it would go to whichever word took that slot.
+    ** The shown word itself deleted, it is looked for only by its text. */
+    if (g_engine.currentWord == slot) g_engine.currentWord = -1;
+    resortAndRelocate();
     buildWordList(dlg);
     /* The word that followed moves into the deleted word's place. */
     int32_t n = (int32_t)s_details.slots.size();

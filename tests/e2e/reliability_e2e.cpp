@@ -761,6 +761,62 @@ static void testResortRace()
             (unsigned long)firstMs);
 }
 
+/* -- a rename and a deletion in one Word Details ------------------------- */
+
+/* The shown word renamed, then another word deleted in the same Word Details:
+** the deletion's sort moves every record, and afterwards the shown word is
+** still the renamed one, which the next answer counts for. */
+static void testRenameThenDelete()
+{
+    std::string dir = freshFolder("rename_then_delete");
+    Program p;
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    PostMessageA(p.main, WM_COMMAND, CMD_EDIT_WORD, 0);
+    HWND d = findDialog(p, "Word Details", p.main, 15000);
+    if (!check(d != nullptr, "Word Details opens on the shown word")) {
+        cleanUp(p);
+        return;
+    }
+    HWND list = GetDlgItem(d, IDC_WD_WORD);
+    std::string shown = textOf(list);
+    /* Renamed to sort first, so that the deletion moves it. */
+    setText(list, "aaa-renamed");
+    int away =
+        (int)SendMessageA(list, CB_GETCURSEL, 0, 0) + 1 < (int)SendMessageA(list, CB_GETCOUNT, 0, 0)
+            ? IDC_WD_NEXT
+            : IDC_WD_PREV;
+    press(d, away, true);
+    std::string victim = textOf(list);
+    press(d, IDC_WD_DELETE, false);
+    HWND q = nullptr;
+    waitFor([&] { return (q = findQuestion(p.pid(), d)) != nullptr; });
+    if (q) PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+    check(q && waitFor([&] { return !IsWindow(q); }), "another word's deletion is confirmed",
+          "'%s'", victim.c_str());
+    press(d, IDOK, false);
+    check(waitFor([&] { return !IsWindow(d); }), "Word Details closes");
+    answer(p, CORRECT);
+    StoreView v = readStore(dir);
+    closeProgram(p);
+    cleanUp(p);
+
+    std::string credited;
+    int renamed = 0, victims = 0;
+    for (uint32_t s = 0; s < v.capacity(); s++) {
+        if (!v.used(s)) continue;
+        renamed += v.word(s) == "aaa-renamed";
+        victims += v.word(s) == victim;
+        if (v.column(s, 3) != 0) credited += (credited.empty() ? "" : " ") + v.word(s);
+    }
+    check(renamed == 1 && victims == 0, "the rename and the deletion are stored", "'%s' -> '%s'",
+          shown.c_str(), victim.c_str());
+    check(credited == "aaa-renamed", "the next answer counts for the renamed shown word",
+          "credited '%s'", credited.c_str());
+}
+
 /* -- a store of a million words ------------------------------------------- */
 
 static double nowMs()
@@ -853,6 +909,7 @@ const DriverTest g_reliabilityTests[] = {
     {"soak", testSoak},
     {"resort_race", testResortRace},
     {"large_store", testLargeStore},
+    {"rename_then_delete", testRenameThenDelete},
     {"wine_kill_answer", testWineKillAnswer},
     {"wine_kill_check", testWineKillCheck},
     {nullptr, nullptr},
