@@ -44,6 +44,26 @@ TEST_F(StoreOpen, MissingStoreIsCreatedEmpty)
     EXPECT_FALSE(os_file_exists((store + " Bad").c_str()));
 }
 
+/* Every word deleted: the store is sound and stays in use, and an older
+** backup does not bring the deleted words back. A foreign status in such a
+** store still marks it damaged. */
+TEST_F(StoreOpen, StoreWithEveryWordDeletedStaysInUse)
+{
+    for (uint32_t foreign : {0u, 7u}) {
+        SCOPED_TRACE(foreign);
+        makeWordStore(store + " Bak", {"dog", "egg"});
+        makeWordStore(store, {});
+        std::vector<uint8_t> bytes = readFileBytes(store);
+        if (foreign) bytes[1556 + 416] = (uint8_t)foreign;
+        writeFileBytes(store, bytes);
+        ASSERT_EQ(openWordStore(dir.path().c_str()), 1);
+        EXPECT_EQ(g_engine.store.usedCount, foreign ? 2u : 0u);
+        recfile_close(&g_engine.store);
+        EXPECT_EQ(os_file_exists((store + " Bad").c_str()), foreign != 0);
+        os_delete_file((store + " Bad").c_str());
+    }
+}
+
 TEST_F(StoreOpen, DamagedStoreIsKeptAndTheBackupRestored)
 {
     struct Case {
