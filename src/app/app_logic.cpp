@@ -76,6 +76,19 @@ void cutAfterLastBackslash(char *path)
     if (last) last[1] = 0;
 }
 
+size_t appendMenuText(char *out, size_t size, const char *text)
+{
+    size_t n = strlen(out);
+    for (const char *c = text ? text : ""; *c; c++) {
+        size_t need = *c == '&' ? 2 : 1;
+        if (n + need >= size) break;
+        out[n++] = *c;
+        if (*c == '&') out[n++] = '&';
+    }
+    out[n] = 0;
+    return n;
+}
+
 static MenuEntry *addEntry(MenuEntry *e, MenuKind kind, uint32_t command, int32_t checked,
                            const char *caption)
 {
@@ -93,14 +106,16 @@ int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES])
     MenuEntry *e = out;
     if (!s->reportOpen) {
         e = addEntry(e, MENU_ITEM, CMD_EDIT_WORD, 0, "Edit ");
-        text_append(e[-1].caption, sizeof e[-1].caption, s->currentWordText);
+        appendMenuText(e[-1].caption, sizeof e[-1].caption, s->currentWordText);
         e = addEntry(e, MENU_ITEM, CMD_ADD_WORD, 0, "Add Word");
         e = addEntry(e, MENU_ITEM, CMD_REPORT, 0, "Report");
         e = addEntry(e, MENU_SEPARATOR, 0, 0, nullptr);
     }
     e = addEntry(e, MENU_SUBMENU, 0, 0, "User");
-    for (int u = 0; u < 5; u++)
-        e = addEntry(e, MENU_ITEM, CMD_USER_FIRST + u, s->userSlot == u, s->userNames[u]);
+    for (int u = 0; u < 5; u++) {
+        e = addEntry(e, MENU_ITEM, CMD_USER_FIRST + u, s->userSlot == u, "");
+        appendMenuText(e[-1].caption, sizeof e[-1].caption, s->userNames[u]);
+    }
     e = addEntry(e, MENU_END, 0, 0, nullptr);
     e = addEntry(e, MENU_SUBMENU, 0, 0, "Level");
     for (int l = 0; l < 7; l++)

@@ -62,7 +62,7 @@ struct MenuEntry {
     MenuKind kind;
     uint32_t command;  /* for MENU_ITEM */
     int32_t checked;   /* 1: the standard check mark */
-    char caption[310]; /* "Edit " and a 299-character word fit */
+    char caption[604]; /* "Edit " and a 299-character word of "&"s, doubled, fit */
 };
 
 /* What the context menu reflects. */
@@ -78,8 +78,17 @@ struct MenuState {
 
 enum { MENU_MAX_ENTRIES = 32 };
 
+/* Appends text (null counts as empty) to the string in out, size bytes in
+** all and at least 1, so that a menu shows it as written: every "&" is
+** doubled, since a single one would vanish and underline the next
+** character. What does not fit is cut off, and an "&" is only ever written
+** with its double, so a cut never ends the caption in a lone "&" that would
+** take the terminator as its mnemonic. Returns the length of out's string. */
+size_t appendMenuText(char *out, size_t size, const char *text);
+
 /* Fills out (room for MENU_MAX_ENTRIES) with the context menu, top to bottom,
-** and returns the number of entries. */
+** and returns the number of entries. The word and the learners' names are
+** put in as appendMenuText puts them; the program's own captions as they are. */
 int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES]);
 
 /* The parameters of the question box, filled by a caller just before the box

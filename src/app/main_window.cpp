@@ -31,10 +31,12 @@ static HFONT makeArial(int height, int weight)
                        "Arial");
 }
 
+/* Without DT_NOPREFIX a word such as "R&B" would lose its "&" and underline
+** the "B"; the window's own captions carry no mnemonics, so no line needs it. */
 static void drawLine(HDC dc, const char *text, const RECT *r, UINT align)
 {
     RECT box = *r;
-    DrawTextA(dc, text, -1, &box, DT_SINGLELINE | DT_VCENTER | align);
+    DrawTextA(dc, text, -1, &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
 }
 
 /* What the window shows, copied from the engine under the store lock. The

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -249,6 +251,59 @@ TEST_F(ContextMenu, LongWordAndOutOfRangeChoices)
     EXPECT_EQ(menu.front(), "Edit " + word);
     for (const std::string &line : menu)
         EXPECT_NE(line[0], '*') << line;
+}
+
+TEST_F(ContextMenu, AmpersandsInTheWordAndNamesAreDoubled)
+{
+    state.currentWordText = "R&B";
+    state.userNames[0] = "Ann & Bob";
+    state.userNames[4] = "&&";
+    std::vector<std::string> menu = layout();
+    EXPECT_EQ(menu.front(), "Edit R&&B");
+    EXPECT_EQ(commandOf("Ann && Bob"), 2200u);
+    EXPECT_EQ(commandOf("&&&&"), 2204u);
+    EXPECT_EQ(commandOf("Options..."), (uint32_t)CMD_OPTIONS);
+
+    std::string word(299, '&');
+    state.currentWordText = word.c_str();
+    EXPECT_EQ(layout().front(), "Edit " + std::string(598, '&'));
+}
+
+TEST(MenuText, AmpersandsDoubledAndCutWhole)
+{
+    struct Case {
+        const char *before;
+        const char *text;
+        size_t size;
+        const char *expected;
+    } cases[] = {
+        {"", "because", 20, "because"},
+        {"", "R&B", 20, "R&&B"},
+        {"", "a&&b", 20, "a&&&&b"},
+        {"", "&", 20, "&&"},
+        {"", "end&", 20, "end&&"},
+        {"Edit ", "R&B", 20, "Edit R&&B"},
+        {"", "", 20, ""},
+        {"", nullptr, 20, ""},
+        /* Cut at the buffer: whole characters, an "&" only with its double. */
+        {"", "abcdef", 4, "abc"},
+        {"", "ab&c", 4, "ab"},
+        {"", "ab&c", 5, "ab&&"},
+        {"", "a&", 3, "a"},
+        {"", "&", 2, ""},
+        {"", "abc", 1, ""},
+        {"Edit ", "x", 6, "Edit "},
+    };
+    for (const Case &c : cases) {
+        char out[32];
+        memset(out, 'Z', sizeof out);
+        strcpy(out, c.before);
+        size_t n = appendMenuText(out, c.size, c.text);
+        EXPECT_STREQ(out, c.expected)
+            << c.before << "|" << (c.text ? c.text : "null") << "|" << c.size;
+        EXPECT_EQ(n, strlen(c.expected)) << c.expected;
+        EXPECT_EQ(out[c.size], 'Z') << "wrote past " << c.size;
+    }
 }
 
 TEST(QuestionBox, ResetKeepsTheAnswer)

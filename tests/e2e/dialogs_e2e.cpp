@@ -759,8 +759,69 @@ static void testPictures()
     cleanUp(p);
 }
 
+/* A learner's name with "&" shows it as written. The menu's captions cannot
+** be read from another process under Wine (its menus are private to their
+** process), so the User sub-menu is checked by its keys instead: a single
+** "&" in "Cy &Bob" would make B choose that learner and close the menu,
+** where the doubled one leaves B without meaning. The Word Details label
+** holds the name as it is and does not take "&" as a prefix. */
+static void testAmpersands()
+{
+    Program p;
+    std::string dir = freshFolder("ampersands");
+    if (!launch(p, dir, true)) {
+        cleanUp(p);
+        return;
+    }
+    const std::string name = "Cy &Bob";
+    HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
+    if (!check(d != nullptr, "Options opens")) {
+        cleanUp(p);
+        return;
+    }
+    setText(GetDlgItem(d, IDC_OPT_NAME_FIRST + 2), name);
+    pressNow(d, IDOK);
+    waitFor([&] { return !IsWindow(d); });
+
+    HWND m = openMenu(p, 600, 300);
+    if (check(m != nullptr, "the menu opens")) {
+        /* Edit, Add Word, Report, then into the User sub-menu. */
+        for (int i = 0; i < 4; i++)
+            postKey(m, VK_DOWN);
+        postKey(m, VK_RIGHT);
+        postKey(m, 'B');
+        Sleep(500);
+        check(findMenu(p) != nullptr, "B in the User sub-menu chooses nothing");
+        postKey(m, VK_ESCAPE);
+        postKey(m, VK_ESCAPE);
+        check(waitFor([&] { return findMenu(p) == nullptr; }), "two Escapes close the menu");
+    }
+
+    d = openDetails(p);
+    if (check(d != nullptr, "Word Details opens")) {
+        HWND label = GetDlgItem(d, IDC_WD_NAME_FIRST + 2);
+        LONG style = GetWindowLongA(label, GWL_STYLE);
+        check(textOf(label) == name && (style & SS_NOPREFIX) && (style & WS_VISIBLE),
+              "the third learner's label holds the name and shows \"&\" as written", "'%s' %08lx",
+              textOf(label).c_str(), style);
+        closeDetails(d, IDCANCEL);
+    }
+    check(closeProgram(p), "the program ends");
+    std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
+    check(set.size() >= SET_USER + 4 && word32(set, SET_USER) == 0,
+          "the first learner stays chosen", "%u",
+          set.size() >= SET_USER + 4 ? word32(set, SET_USER) : 99u);
+    cleanUp(p);
+}
+
 const DriverTest g_dialogTests[] = {
-    {"options", testOptions},      {"import", testImport}, {"word_details", testWordDetails},
-    {"delete_all", testDeleteAll}, {"report", testReport}, {"about", testAbout},
-    {"pictures", testPictures},    {nullptr, nullptr},
+    {"options", testOptions},
+    {"import", testImport},
+    {"word_details", testWordDetails},
+    {"delete_all", testDeleteAll},
+    {"report", testReport},
+    {"about", testAbout},
+    {"pictures", testPictures},
+    {"ampersands", testAmpersands},
+    {nullptr, nullptr},
 };
