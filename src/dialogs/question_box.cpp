@@ -73,6 +73,12 @@ static INT_PTR CALLBACK questionBoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
 
 int32_t runQuestionBox(HWND owner)
 {
+    /* A box that cannot be created (a bad owner, no template, no memory)
+    ** never closes itself: it then refuses, as Escape would, rather than
+    ** repeat the previous box's answer, and its parameters are cleared as
+    ** its close would have done. */
+    g_question.result = ANSWER_SECOND;
     DialogBoxParamA(g_app.instance, MAKEINTRESOURCEA(IDD_QUESTION), owner, questionBoxProc, 0);
+    questionBoxReset(&g_question);
     return g_question.result;
 }

@@ -12,7 +12,8 @@
 
 #include "app/app_logic.h"
 
-/* Runs dialog template 1601 modally and returns g_question.result. */
+/* Runs dialog template 1601 modally and returns g_question.result; a box
+** that cannot be shown answers 2. */
 int32_t runQuestionBox(HWND owner);
 
 #endif

@@ -1,0 +1,43 @@
+/* question_box_test.cpp -- the question box that cannot be shown; Windows
+** only, run under Wine like the other Windows tests. */
+#if defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+/* test_dialogs links the dialogs' window-free logic only, so the box's own
+** file is compiled into this test, with the one process-wide record it uses. */
+#include "dialogs/question_box.cpp"
+
+App g_app;
+
+/* A previous box answered "Yes"; the next one cannot be created, neither
+** its owner nor its template (this program has none) existing. Before, it returned the old "Yes",
+*so a "Delete this word?"
+** that failed to open deleted the word. */
+TEST(QuestionBox, OneThatCannotOpenRefusesAndClearsItsParameters)
+{
+    g_app.instance = GetModuleHandleA(nullptr);
+    /* The tests run without a display, so no real window can be made and
+    ** destroyed: a made-up handle stands for the owner that is gone. */
+    HWND gone = (HWND)(INT_PTR)0x7FFE0010;
+    ASSERT_FALSE(IsWindow(gone));
+
+    HWND owners[] = {gone, nullptr};
+    for (HWND owner : owners) {
+        g_question.result = ANSWER_FIRST;
+        g_question.message = "Delete this word? This cannot be undone.";
+        g_question.firstCaption = "Yes, delete word";
+        g_question.secondCaption = "No, keep it";
+        g_question.mode = 11;
+        g_question.topmost = 0;
+        EXPECT_EQ(runQuestionBox(owner), ANSWER_SECOND) << owner;
+        EXPECT_EQ(g_question.result, ANSWER_SECOND);
+        EXPECT_EQ(g_question.message, nullptr);
+        EXPECT_EQ(g_question.firstCaption, nullptr);
+        EXPECT_EQ(g_question.secondCaption, nullptr);
+        EXPECT_EQ(g_question.mode, 0u);
+        EXPECT_EQ(g_question.topmost, 1);
+    }
+}
+
+#endif
