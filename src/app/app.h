@@ -38,8 +38,9 @@ void paintMainWindow(HDC dc, int w, int h);
 /* The word the window shows now, as last painted. */
 const char *shownWordText();
 
-/* Makes the window translucent with the given alpha (0..255), replacing all
-** its extended styles; does nothing more when the platform lacks layering. */
+/* Makes the window translucent with the stored alpha, applied as
+** transparencyAlpha clamps it (5..255), replacing all its extended styles;
+** does nothing more when the platform lacks layering. */
 void applyTransparency(HWND hwnd, int32_t alpha);
 
 /* Clears every extended style, making the window opaque. */

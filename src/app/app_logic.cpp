@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "dialogs/dialog_logic.h"
 #include "resources/resource.h"
 #include "util/text.h"
 
@@ -130,6 +131,13 @@ int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES])
     e = addEntry(e, MENU_ITEM, CMD_HELP, 0, "Help");
     e = addEntry(e, MENU_ITEM, CMD_EXIT, 0, "Exit");
     return (int)(e - out);
+}
+
+int32_t transparencyAlpha(int32_t stored)
+{
+    if (stored < ALPHA_MIN) return ALPHA_MIN;
+    if (stored > 255) return 255;
+    return stored;
 }
 
 void questionBoxReset(QuestionBoxParams *q)

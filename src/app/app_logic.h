@@ -91,6 +91,12 @@ size_t appendMenuText(char *out, size_t size, const char *text);
 ** put in as appendMenuText puts them; the program's own captions as they are. */
 int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES]);
 
+/* The alpha that a stored transparency setting is shown with: clamped to
+** 5..255, the range the Options dialog produces, so that a damaged settings
+** file never makes the window invisible and deaf to the clicks that would
+** switch transparency off. The stored value itself is left alone. */
+int32_t transparencyAlpha(int32_t stored);
+
 /* The parameters of the question box, filled by a caller just before the box
 ** opens and put back to these defaults by the box as it closes. Used by the
 ** window thread only. */

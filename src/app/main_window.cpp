@@ -222,7 +222,7 @@ void applyTransparency(HWND hwnd, int32_t alpha)
     SetLayeredFn setLayered =
         user32 ? (SetLayeredFn)(void *)GetProcAddress(user32, "SetLayeredWindowAttributes")
                : nullptr;
-    if (setLayered) setLayered(hwnd, 0, (BYTE)alpha, LWA_ALPHA);
+    if (setLayered) setLayered(hwnd, 0, (BYTE)transparencyAlpha(alpha), LWA_ALPHA);
 }
 
 void removeTransparency(HWND hwnd)

@@ -306,6 +306,18 @@ TEST(MenuText, AmpersandsDoubledAndCutWhole)
     }
 }
 
+TEST(Transparency, AppliedAlphaClampedToTheDialogRange)
+{
+    struct {
+        int32_t stored, applied;
+    } cases[] = {
+        {0, 5},     {4, 5},    {5, 5},      {75, 75},       {255, 255},       {256, 255},
+        {512, 255}, {-256, 5}, {1000, 255}, {INT32_MIN, 5}, {INT32_MAX, 255},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(transparencyAlpha(c.stored), c.applied) << c.stored;
+}
+
 TEST(QuestionBox, ResetKeepsTheAnswer)
 {
     QuestionBoxParams q = {"Delete?", "Yes", "No", 11, 0, 2};

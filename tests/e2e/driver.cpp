@@ -488,6 +488,33 @@ static void testToggles()
     }
     cleanUp(q);
     cleanUp(p);
+
+    /* A damaged alpha would wrap to 0: an invisible window that clicks pass
+    ** through, with no way left to reach the menu. It is applied within
+    ** 5..255 instead, and saved as it was read. */
+    struct {
+        uint32_t stored;
+        BYTE applied;
+    } damaged[] = {{0, 5}, {256, 255}, {0xFFFFFF00u, 5}};
+    for (const auto &c : damaged) {
+        std::vector<uint8_t> set2 = readBytes(dir + "dLumora.dat");
+        if (set2.size() < SET_ALPHA + 4) break;
+        for (int i = 0; i < 4; i++)
+            set2[SET_ALPHA + i] = (uint8_t)(c.stored >> (8 * i));
+        writeBytes(dir + "dLumora.dat", set2);
+        Program r;
+        if (launch(r, dir, false)) {
+            alpha = 0;
+            flags = 0;
+            GetLayeredWindowAttributes(r.main, &key, &alpha, &flags);
+            check((flags & LWA_ALPHA) && alpha == c.applied, "a damaged alpha is applied clamped",
+                  "%d -> %u", (int)c.stored, alpha);
+            closeProgram(r);
+            check(word32(readBytes(dir + "dLumora.dat"), SET_ALPHA) == c.stored,
+                  "  ...and saved as it was read");
+        }
+        cleanUp(r);
+    }
 }
 
 /* Exit with and without the confirmation, and what the exit leaves behind. */
