@@ -35,7 +35,10 @@ driver=$build/e2e/e2e_driver.exe
 . "$here/wine-clone.sh"
 wine_clone || { echo "e2e: no Wine prefix" >&2; exit 1; }
 
+# The run folder is named after the tests, kept short: the program's paths
+# under it must stay within Windows' 260 characters.
 name=$(IFS=_; echo "${tests[*]}")
+[ ${#name} -gt 40 ] && name="${tests[0]}-and-$((${#tests[@]} - 1))-more"
 work=$root/build/e2e-runs/$name-$$
 mkdir -p "$work"
 log=$work/driver.log

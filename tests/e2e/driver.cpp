@@ -533,9 +533,10 @@ static void testExit()
     closeProgram(p);
     check(findQuestion(p.pid(), p.main) == nullptr, "confirmation off: no question asked");
     std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
-    check(set.size() == 1008 && memcmp(set.data(), "WORD1100", 8) == 0,
-          "settings file: 1008 bytes behind \"WORD1100\"", "%zu bytes", set.size());
+    bool saved = check(set.size() == 1008 && memcmp(set.data(), "WORD1100", 8) == 0,
+                       "settings file: 1008 bytes behind \"WORD1100\"", "%zu bytes", set.size());
     cleanUp(p);
+    if (!saved) return;
 
     /* The second start finds its settings: no welcome, the old place. */
     set[SET_CONFIRM] = 1;
