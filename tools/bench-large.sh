@@ -13,10 +13,8 @@ root=$(cd "$here/.." && pwd)
 words=${1:-1000000}
 build=${LUMORA_WIN_BUILD:-$root/build/win}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null &&
-    cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver >/dev/null ||
-    { echo "bench-large: build failed" >&2; exit 1; }
+. "$here/win-build.sh"
+win_build "$build" Lumora e2e_driver || { echo "bench-large: build failed" >&2; exit 1; }
 LUMORA_LARGE_WORDS=$words E2E_TIMEOUT=$((words / 10000 + 240)) \
     bash "$here/e2e.sh" --build-dir "$build" large_store |
     grep -vE '^  PASS: (welcome|main window|first word|program ends|question box)'

@@ -10,9 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 runs=${1:-7}
 build=${LUMORA_WIN_BUILD:-$root/build/win}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null
-cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver e2e_empty_window >/dev/null
+. "$here/win-build.sh"
+win_build "$build" Lumora e2e_driver e2e_empty_window
 
 . "$here/xvfb.sh"
 . "$here/wine-clone.sh"

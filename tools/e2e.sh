@@ -23,10 +23,8 @@ tests=("$@")
 
 if [ -z "$build" ]; then
     build=$root/build/win
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null &&
-        cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver >/dev/null ||
-        { echo "e2e: build failed" >&2; exit 1; }
+    . "$here/win-build.sh"
+    win_build "$build" Lumora e2e_driver || { echo "e2e: build failed" >&2; exit 1; }
 fi
 exe=$build/lumora/Lumora.exe
 driver=$build/e2e/e2e_driver.exe

@@ -18,10 +18,8 @@ seed=${2:-$RANDOM}
 rounds=${ROUNDS:-10}
 build=${LUMORA_WIN_BUILD:-$root/build/win}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null &&
-    cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver >/dev/null ||
-    { echo "killtest: build failed" >&2; exit 1; }
+. "$here/win-build.sh"
+win_build "$build" Lumora e2e_driver || { echo "killtest: build failed" >&2; exit 1; }
 
 echo "== $points kill points through the driver (seed $seed)"
 LUMORA_KILL_POINTS=$points LUMORA_KILL_SEED=$seed E2E_TIMEOUT=$((points * 3 + 120)) \

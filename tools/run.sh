@@ -13,9 +13,8 @@ cd "$root"
 bash "$here/deps.sh"
 build=${LUMORA_WIN_BUILD:-$root/build/win}
 echo "building Lumora.exe in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null
-cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver >/dev/null
+. "$here/win-build.sh"
+win_build "$build" Lumora e2e_driver
 
 ready=$root/build/run
 mkdir -p "$ready"

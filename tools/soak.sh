@@ -12,10 +12,8 @@ root=$(cd "$here/.." && pwd)
 answers=${1:-20000}
 build=${LUMORA_WIN_BUILD:-$root/build/win}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null &&
-    cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver >/dev/null ||
-    { echo "soak: build failed" >&2; exit 1; }
+. "$here/win-build.sh"
+win_build "$build" Lumora e2e_driver || { echo "soak: build failed" >&2; exit 1; }
 # About 10 ms an answer under Wine, more on a busy machine.
 LUMORA_SOAK_ANSWERS=$answers E2E_TIMEOUT=$((answers / 40 + 120)) \
     bash "$here/e2e.sh" --build-dir "$build" soak

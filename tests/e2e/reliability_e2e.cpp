@@ -637,6 +637,8 @@ static void testSoak()
     int user = 0, logged = 0, edits = 0, reports = 0;
     bool logOk = true;
     SIZE_T firstMem = 0, peakMem = 0;
+    /* The memory once warm: after 200 answers, sooner in a short run. */
+    const int warm = total >= 2000 ? 200 : total / 10;
     DWORD t0 = GetTickCount();
     for (int i = 0; i < total; i++) {
         if (i % 250 == 0 && i) {
@@ -665,8 +667,8 @@ static void testSoak()
             correct[user] += a == CORRECT;
             logged++;
         }
-        if (i == 200) firstMem = privateBytes(p);
-        if (i > 200 && i % 100 == 0) {
+        if (i == warm) firstMem = privateBytes(p);
+        if (i > warm && i % 100 == 0) {
             SIZE_T m = privateBytes(p);
             if (m > peakMem) peakMem = m;
         }
@@ -689,8 +691,8 @@ static void testSoak()
     check(edits == total / 1000 + (total % 1000 > 500) && reports >= total / 1000,
           "the edits and reports in between all happened", "%d edits, %d reports", edits, reports);
     logLine("soak: %d answers (%d counted) in %.1f s, %d edits, %d reports; private memory "
-            "%.1f MB after 200 answers, peak %.1f MB, last %.1f MB",
-            total, logged, secs, edits, reports, firstMem / 1048576.0, peakMem / 1048576.0,
+            "%.1f MB after %d answers, peak %.1f MB, last %.1f MB",
+            total, logged, secs, edits, reports, firstMem / 1048576.0, warm, peakMem / 1048576.0,
             lastMem / 1048576.0);
     check(firstMem > 0 && lastMem <= firstMem + 4 * 1048576 && peakMem <= firstMem + 4 * 1048576,
           "memory stays flat (within 4 MB)");
