@@ -1103,6 +1103,28 @@ static void runJournal(RecordFile *rf, const Journal *j, std::vector<uint8_t> &v
     }
 }
 
+/* Whether a journal's permutation of count slots and its progress can be
+** followed: every slot once (a damaged one could send a cycle walk round for
+** ever), and a cycle in progress turned from its smallest slot and no
+** further than its length. */
+static int journalIsWhole(const uint8_t *permBytes, uint32_t count, uint64_t progress)
+{
+    auto perm = [permBytes](uint32_t s) { return getWord(permBytes + 4 * (size_t)s); };
+    std::vector<uint8_t> seen(count, 0);
+    for (uint32_t s = 0; s < count; s++) {
+        uint32_t to = perm(s);
+        if (to >= count || seen[to]) return 0;
+        seen[to] = 1;
+    }
+    if (progress == JOURNAL_TRAILING) return 1;
+    uint32_t leader = (uint32_t)(progress >> 32), step = (uint32_t)progress;
+    if (leader >= count || step == 0) return 1;
+    uint32_t length = 1;
+    for (uint32_t at = perm(leader); at != leader; at = perm(at), length++)
+        if (at < leader) return 0;
+    return step <= length;
+}
+
 /* Finishes a move that a killed process left half done. Called by the open
 ** once the table is mapped writable; a journal that does not belong to this
 ** table, or was never completed (the table was not touched yet), is dropped. */
@@ -1123,8 +1145,7 @@ static void recoverJournal(RecordFile *rf)
                j.map.size >= JOURNAL_HEAD + rf->recordSize + 4ull * count &&
                (progress == JOURNAL_TRAILING || (progress >> 32) <= count);
         const uint8_t *perm = h + JOURNAL_HEAD + rf->recordSize;
-        for (uint32_t s = 0; good && s < count; s++)
-            good = getWord(perm + 4 * (size_t)s) < count;
+        good = good && journalIsWhole(perm, count, progress);
         if (good && n) {
             std::vector<uint8_t> visited;
             runJournal(rf, &j, visited);

@@ -199,6 +199,77 @@ TEST(RecfileCrash, KillDuringLongCycleMoveResumesIt)
     printf("%d of 30 kills fell inside a move\n", inMove);
 }
 
+/* A journal as a killed sort leaves it beside the store: the move of perm
+** over the whole table, at progress. */
+std::vector<uint8_t> journalBytes(const std::vector<uint8_t> &store,
+                                  const std::vector<uint32_t> &perm, uint64_t progress)
+{
+    const size_t head = 40, record = 416;
+    std::vector<uint8_t> j(head + record + 4 * perm.size(), 0);
+    auto put = [&j](size_t at, uint32_t v) { memcpy(&j[at], &v, 4); };
+    memcpy(j.data(), "LUSORT01", 8);
+    put(8, (uint32_t)record);
+    memcpy(&j[12], &store[1360], 4); /* the capacity */
+    put(16, 1556);                   /* the first slot */
+    put(20, (uint32_t)perm.size());
+    put(24, (uint32_t)perm.size());
+    put(28, 0);
+    memcpy(&j[32], &progress, 8);
+    for (size_t s = 0; s < perm.size(); s++)
+        put(head + record + 4 * s, perm[s]);
+    return j;
+}
+
+/* A journal damaged on disk is dropped, not followed: with a slot twice in
+** its permutation a cycle walk would never end, and progress beyond its
+** cycle would move records to wrong places. The same journal undamaged is
+** followed. Each open runs in a child process that an alarm stops. */
+TEST(RecfileCrash, DamagedJournalIsDroppedNotFollowed)
+{
+    TempDir dir;
+    const std::string path = dir.file("LUDB.lbf"), journal = path + " Sort";
+    const uint32_t n = 500;
+    makeStore(path, n);
+    ASSERT_GT(sortSeconds(path), 0.0);
+    const std::vector<uint8_t> store = readFileBytes(path);
+    /* Records 1 .. n - 1 turned by one place: one cycle from slot 1. */
+    std::vector<uint32_t> turn(n);
+    for (uint32_t s = 0; s < n; s++)
+        turn[s] = s == 0 ? 0 : s == n - 1 ? 1 : s + 1;
+    std::vector<uint32_t> twice = turn;
+    twice[5] = twice[6];
+    const uint64_t cycleStart = (uint64_t)1 << 32;
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> journal;
+        bool followed;
+    } cases[] = {
+        {"a slot twice in the permutation", journalBytes(store, twice, cycleStart), false},
+        {"progress beyond its cycle", journalBytes(store, turn, cycleStart | (n + 5)), false},
+        {"sound", journalBytes(store, turn, cycleStart), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFileBytes(path, store);
+        writeFileBytes(journal, c.journal);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(20);
+            std::unique_ptr<RecordFile> h = newHandle();
+            text_copy(h->fileName, sizeof h->fileName, path.c_str());
+            h->writeAccess = 1;
+            _exit(recfile_open(h.get()) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "the open did not end";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the store opens";
+        EXPECT_FALSE(os_file_exists(journal.c_str()));
+        EXPECT_EQ(readFileBytes(path) != store, c.followed);
+    }
+}
+
 /* The disk fills up (a file size limit stands in for it) while records are
 ** added and the table grows, then while it is sorted: every record added
 ** before the first refusal is still there, whole, and the file opens. */
