@@ -3,7 +3,9 @@
 ** An input is a script and a file: byte 0 gives the script's length L, bytes
 ** 1 .. L are the script and the rest is written to a file, which is opened as
 ** a record file; the script then drives navigation, search, field access,
-** allocation, deletion, compaction, the capacity policy and the sort.
+** allocation, deletion, compaction, the capacity policy and the sort. With
+** bit 0x40 of the script's first byte the script first lays a sort journal
+** beside the file, which the open resumes or drops.
 **
 ** With LUMORA_FUZZ_SEEDS=<folder> in the environment the target writes its
 ** seed inputs, files made by the library itself, into that folder and exits.
@@ -175,6 +177,37 @@ static void runStep(Script &s)
     }
 }
 
+/* A sort journal beside the file, as a sort killed in its move leaves it:
+** the file's own layout in its header, the rest from the script. The move
+** is mostly a true permutation, which the script may then damage, so that
+** both the resumed move and the checks of a damaged journal are reached. */
+static void writeJournal(Script &s, uint32_t capacity, uint32_t recordSize, uint32_t firstSlot)
+{
+    if (capacity == 0 || capacity > 4096 || recordSize > 64 * 1024) return;
+    uint32_t count = s.word() % (capacity + 1), sorted = count ? s.word() % (count + 1) : 0;
+    std::vector<uint32_t> perm(count);
+    for (uint32_t i = 0; i < count; i++)
+        perm[i] = i;
+    for (uint32_t i = count; i > 1; i--)
+        std::swap(perm[i - 1], perm[s.word() % i]);
+    uint8_t damage = s.byte();
+    if ((damage & 1) && count) perm[s.word() % count] = s.word() % (count + 2);
+    uint32_t lastRecord = damage & 2 ? s.word() : (sorted ? s.word() % sorted : 0);
+    uint64_t progress = ~(uint64_t)0;
+    if (!(damage & 4)) progress = (uint64_t)(s.word() % (count + 1)) << 32 | s.word() % (count + 2);
+
+    std::vector<uint8_t> j(40 + recordSize + 4 * (size_t)count);
+    memcpy(j.data(), damage & 8 ? "LUSORT00" : "LUSORT01", 8);
+    uint32_t words[6] = {recordSize, capacity, firstSlot, count, sorted, lastRecord};
+    memcpy(&j[8], words, sizeof words);
+    memcpy(&j[32], &progress, 8);
+    for (uint32_t i = 0; i < recordSize; i++)
+        j[40 + i] = s.byte();
+    if (count) memcpy(&j[40 + recordSize], perm.data(), 4 * (size_t)count);
+    size_t keep = damage & 16 ? j.size() - s.byte() % (j.size() + 1) : j.size();
+    writeFile(g_path + " Sort", j.data(), keep);
+}
+
 /* Seeds: files made by the library, each behind a short script. */
 static std::vector<uint8_t> seedOf(const std::string &path, const std::vector<uint8_t> &script)
 {
@@ -219,6 +252,11 @@ static void writeSeeds(const char *folder)
          {5, 2, 't', 'h', 4, 1, 2, 0, 1, 5, 3, 0, 0, 2}},
         {"all-types", {0, 1, 2, 3, 4, 7, 10, 11, 12, 13, 14, 200}, 3, {8, 1, 0, 0, 3, 4, 1}},
         {"shrinking", {0}, 60, {2, 0, 3, 5, 2, 0, 9, 5, 0, 10, 0}},
+        /* A journal over the six words: a move of six slots resumed at slot
+        ** 1, step 2 (the script's 0x40 lays it). */
+        {"journal", {12, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 13}, 6, {0x40, 6, 0, 6, 0, 1, 0, 4,
+                                                                      0,    2, 0, 3, 0, 1, 0, 0,
+                                                                      0,    0, 1, 0, 2, 0}},
     };
     const char *words[] = {"the", "Then", "other", "apple", "co-op", "12"};
     for (const Seed &s : seeds) {
@@ -264,11 +302,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memset(&g_rf, 0, sizeof g_rf);
     text_copy(g_rf.fileName, sizeof g_rf.fileName, g_path.c_str());
     g_rf.writeAccess = !(scriptSize && (data[1] & 0x80));
-    if (recfile_open_plain(&g_rf)) recfile_close(&g_rf);
+    if (recfile_open_plain(&g_rf)) {
+        uint32_t capacity = g_rf.capacity, recordSize = g_rf.recordSize;
+        uint32_t firstSlot = g_rf.firstSlotOffset;
+        recfile_close(&g_rf);
+        if (scriptSize && (data[1] & 0x40)) {
+            script.byte(); /* the flag itself */
+            writeJournal(script, capacity, recordSize, firstSlot);
+        }
+    }
     g_rf.writeAccess = !(scriptSize && (data[1] & 0x80));
+    std::error_code ec;
     if (!recfile_open(&g_rf)) {
-        std::error_code ec;
         fs::remove(g_path, ec);
+        fs::remove(g_path + " Sort", ec);
         return 0;
     }
 
@@ -281,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     walkAll();
     recfile_close(&g_rf);
     /* libFuzzer may end the process without running exit handlers. */
-    std::error_code ec;
     fs::remove(g_path, ec);
+    fs::remove(g_path + " Sort", ec);
     return 0;
 }
