@@ -173,12 +173,17 @@ static void showSlot(HWND dlg, int32_t slot)
     showRecord(dlg);
 }
 
-static void newWord(HWND dlg)
+/* Adds "New Word"; returns its slot, or -1. */
+static int32_t addNewWord()
 {
     StoreHold hold(g_engine.storeLock);
-    int32_t slot = addWordRecord(&g_engine.store, NEW_WORD_TEXT, "");
-    if (slot < 0) return;
-    showSlot(dlg, slot);
+    return addWordRecord(&g_engine.store, NEW_WORD_TEXT, "");
+}
+
+static void newWord(HWND dlg)
+{
+    int32_t slot = addNewWord();
+    if (slot >= 0) showSlot(dlg, slot);
 }
 
 /* A new word with the dialog's text and notes and zero figures. */
@@ -252,18 +257,12 @@ static void initDetails(HWND dlg)
     addTooltip(dlg, IDC_WD_NOTES, "Notes about this word");
     SendDlgItemMessageA(dlg, IDC_WD_WORD, CB_LIMITTEXT, WORD_FIELD_SIZE - 1, 0);
     SendDlgItemMessageA(dlg, IDC_WD_NOTES, EM_LIMITTEXT, NOTES_FIELD_SIZE - 1, 0);
-    buildWordList(dlg); /* with the list's own tooltip */
     for (int u = 0; u < USER_COUNT; u++)
         SetDlgItemTextA(dlg, IDC_WD_NAME_FIRST + u, g_settings.userNames[u]);
+    /* Add Word adds first, so that the list is filled once. */
     int32_t r = g_engine.detailsRecord.load();
-    if (r == DETAILS_NEW_WORD) {
-        s_details.pos = -1;
-        showRecord(dlg);
-        newWord(dlg);
-    } else {
-        s_details.pos = positionOf(r);
-        showRecord(dlg);
-    }
+    if (r == DETAILS_NEW_WORD) r = addNewWord();
+    showSlot(dlg, r); /* the list comes with its own tooltip */
 }
 
 static void detailsCommand(HWND dlg, WPARAM wp)

@@ -553,17 +553,24 @@ int32_t recfile_allocate(RecordFile *rf)
 {
     if (!canWrite(rf) || !rf->writeAccess) return -1;
     recfile_apply_capacity_policy(rf);
-    if (!canWrite(rf)) return -1;
-    uint32_t s = rf->firstFreeHint;
-    while (s < rf->capacity && !isFree(statusOf(rf, s)))
-        s++;
-    rf->firstFreeHint = s;
-    if (s >= rf->capacity) return -1;
+    int32_t found = recfile_first_free(rf);
+    if (found < 0) return -1;
+    uint32_t s = (uint32_t)found;
     setStatusWord(rf, s, SLOT_USED);
     rf->firstFreeHint = s + 1;
     if (rf->packedHint == s) rf->packedHint = s + 1;
     if (!rf->batchMode) rf->usedCount = rf->liveUsedCount;
     return (int32_t)s;
+}
+
+int32_t recfile_first_free(RecordFile *rf)
+{
+    if (!canWrite(rf)) return -1;
+    uint32_t s = rf->firstFreeHint;
+    while (s < rf->capacity && !isFree(statusOf(rf, s)))
+        s++;
+    rf->firstFreeHint = s;
+    return s < rf->capacity ? (int32_t)s : -1;
 }
 
 int32_t recfile_allocate_cleared(RecordFile *rf, int32_t flag)
@@ -1019,6 +1026,13 @@ static void noteProgress(const Journal *j, uint64_t progress)
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
 }
 
+/* perm[s] of the permutation at permBytes. It follows the scratch record,
+** so it is aligned only when the record size is: read byte by byte. */
+static uint32_t permAt(const uint8_t *permBytes, uint32_t s)
+{
+    return getWord(permBytes + 4 * (size_t)s);
+}
+
 static void closeJournal(Journal *j, int remove)
 {
     os_unmap(&j->map);
@@ -1028,22 +1042,19 @@ static void closeJournal(Journal *j, int remove)
 }
 
 /* Moves the records of slots 0 .. L - 1 along the journal's permutation,
-** starting at (or resuming from) its progress, then fills slots n .. L - 1.
-** visited is scratch space of L flags. */
-static void runJournal(RecordFile *rf, const Journal *j, std::vector<uint8_t> &visited)
+** starting at (or resuming from) its progress, then fills slots n .. L - 1. */
+static void runJournal(RecordFile *rf, const Journal *j)
 {
     const uint8_t *head = j->map.view;
     const uint32_t size = rf->recordSize, count = getWord(head + 20), n = getWord(head + 24);
-    /* The permutation follows the scratch record, so it is aligned only
-    ** when the record size is: each of its words is read byte by byte. */
     const uint8_t *permBytes = head + JOURNAL_HEAD + size;
-    auto perm = [permBytes](uint32_t s) { return getWord(permBytes + 4 * (size_t)s); };
+    auto perm = [permBytes](uint32_t s) { return permAt(permBytes, s); };
     uint8_t *scratch = j->map.view + JOURNAL_HEAD;
     uint64_t progress = *journalProgress(j);
 
     if (progress != JOURNAL_TRAILING) {
         uint32_t first = (uint32_t)(progress >> 32), firstStep = (uint32_t)progress;
-        visited.assign(count, 0);
+        std::vector<uint8_t> visited(count, 0);
         /* A cycle is turned from its smallest slot, so walking up from slot 0
         ** meets every cycle first at that slot. After a restart, the cycles
         ** whose smallest slot lies below the first leader are done: set them
@@ -1105,11 +1116,11 @@ static void runJournal(RecordFile *rf, const Journal *j, std::vector<uint8_t> &v
 
 /* Whether a journal's permutation of count slots and its progress can be
 ** followed: every slot once (a damaged one could send a cycle walk round for
-** ever), and a cycle in progress turned from its smallest slot and no
-** further than its length. */
+** ever), the leader within the table, and a cycle in progress turned from
+** its smallest slot and no further than its length. */
 static int journalIsWhole(const uint8_t *permBytes, uint32_t count, uint64_t progress)
 {
-    auto perm = [permBytes](uint32_t s) { return getWord(permBytes + 4 * (size_t)s); };
+    auto perm = [permBytes](uint32_t s) { return permAt(permBytes, s); };
     std::vector<uint8_t> seen(count, 0);
     for (uint32_t s = 0; s < count; s++) {
         uint32_t to = perm(s);
@@ -1117,8 +1128,9 @@ static int journalIsWhole(const uint8_t *permBytes, uint32_t count, uint64_t pro
         seen[to] = 1;
     }
     if (progress == JOURNAL_TRAILING) return 1;
+    if ((progress >> 32) > count) return 0;
     uint32_t leader = (uint32_t)(progress >> 32), step = (uint32_t)progress;
-    if (leader >= count || step == 0) return 1;
+    if (leader == count || step == 0) return 1;
     uint32_t length = 1;
     for (uint32_t at = perm(leader); at != leader; at = perm(at), length++)
         if (at < leader) return 0;
@@ -1142,14 +1154,10 @@ static void recoverJournal(RecordFile *rf)
         good = memcmp(h, JOURNAL_MAGIC, 8) == 0 && getWord(h + 8) == rf->recordSize &&
                getWord(h + 12) == rf->capacity && getWord(h + 16) == rf->firstSlotOffset &&
                count <= rf->capacity && n <= count && getWord(h + 28) < (n ? n : 1) &&
-               j.map.size >= JOURNAL_HEAD + rf->recordSize + 4ull * count &&
-               (progress == JOURNAL_TRAILING || (progress >> 32) <= count);
+               j.map.size >= JOURNAL_HEAD + rf->recordSize + 4ull * count;
         const uint8_t *perm = h + JOURNAL_HEAD + rf->recordSize;
         good = good && journalIsWhole(perm, count, progress);
-        if (good && n) {
-            std::vector<uint8_t> visited;
-            runJournal(rf, &j, visited);
-        }
+        if (good && n) runJournal(rf, &j);
     }
     closeJournal(&j, 1);
 }
@@ -1181,8 +1189,7 @@ static int moveJournaled(RecordFile *rf, const std::vector<uint32_t> &perm, uint
         closeJournal(&j, 1);
         return 0;
     }
-    std::vector<uint8_t> visited;
-    runJournal(rf, &j, visited);
+    runJournal(rf, &j);
     closeJournal(&j, 1);
     return 1;
 }

@@ -146,6 +146,11 @@ int32_t recfile_write_zero_slots(RecordFile *rf, uint32_t n);
 ** slot is free. */
 int32_t recfile_allocate(RecordFile *rf);
 
+/* The slot that recfile_allocate would take if the capacity policy changed
+** nothing: the first with status 0 or 5. Returns -1 when none is free or
+** the file is not open for writing. Marks nothing. */
+int32_t recfile_first_free(RecordFile *rf);
+
 /* As recfile_allocate; when flag is exactly 1 the new slot's fields are zeroed. */
 int32_t recfile_allocate_cleared(RecordFile *rf, int32_t flag);
 

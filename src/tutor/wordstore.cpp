@@ -93,19 +93,13 @@ int32_t addWordRecord(RecordFile *rf, const char *text, const char *notes)
     int32_t keep = rf->keepCapacity;
     recfile_apply_capacity_policy(rf);
     rf->keepCapacity = keep;
-    /* The slot the allocation takes: no free slot lies below the hint. */
-    uint32_t s = rf->firstFreeHint;
-    while (s < rf->capacity) {
-        int32_t st = recfile_get_status(rf, s);
-        if (st == SLOT_EMPTY || st == SLOT_DELETED) break;
-        s++;
-    }
-    int early = s < rf->capacity && rf->usedCount != 0;
-    if (early) putRecord(rf, s, text, notes);
+    /* A store without a used slot takes no field writes yet. */
+    int32_t s = rf->usedCount != 0 ? recfile_first_free(rf) : -1;
+    if (s >= 0) putRecord(rf, (uint32_t)s, text, notes);
     int32_t slot = recfile_allocate(rf);
     rf->keepCapacity = keep;
     if (slot < 0) return -1;
-    if (!early || (uint32_t)slot != s) putRecord(rf, (uint32_t)slot, text, notes);
+    if (slot != s) putRecord(rf, (uint32_t)slot, text, notes);
     return slot;
 }
 

@@ -120,6 +120,27 @@ std::string checkStore(const std::string &path, uint32_t n)
         recfile_sort(&rf, k);
 }
 
+/* Starts a process sorting the store at path for ever and kills it after a
+** random time of up to maxSeconds. Returns whether the kill ended it. */
+bool killSorter(const std::string &path, std::mt19937 &rng, double maxSeconds)
+{
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) sortForever(path);
+    std::uniform_int_distribution<int> at(1, (int)(maxSeconds * 1e6) + 2000);
+    usleep((useconds_t)at(rng));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+/* Makes the stores of one test rotated ones (see wordOf). */
+struct Rotated {
+    explicit Rotated(uint32_t n) { g_rotated = n; }
+    ~Rotated() { g_rotated = 0; }
+};
+
 double sortSeconds(const std::string &path)
 {
     std::unique_ptr<RecordFile> h = newHandle();
@@ -150,16 +171,9 @@ TEST(RecfileCrash, KillDuringSortLosesAndDuplicatesNothing)
     std::mt19937 rng(20261212);
     const int kills = 30;
     for (int round = 0; round < kills; round++) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) sortForever(path);
         /* Open, map and one or two sorts, then the kill somewhere in them. */
-        std::uniform_int_distribution<int> at(1, (int)(oneSort * 2.5e6) + 2000);
-        usleep((useconds_t)at(rng));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << round << ": the sorter stopped by itself";
+        ASSERT_TRUE(killSorter(path, rng, oneSort * 2.5))
+            << "kill " << round << ": the sorter stopped by itself";
         std::string problem = checkStore(path, n);
         ASSERT_TRUE(problem.empty()) << "kill " << round << ": " << problem;
     }
@@ -173,7 +187,7 @@ TEST(RecfileCrash, KillDuringLongCycleMoveResumesIt)
     TempDir dir;
     const std::string path = dir.file("LUDB.lbf");
     const uint32_t n = 20000;
-    g_rotated = n;
+    Rotated rotated(n);
     makeStore(path, n);
     double oneSort = sortSeconds(path) + sortSeconds(path);
     ASSERT_TRUE(checkStore(path, n).empty());
@@ -181,21 +195,13 @@ TEST(RecfileCrash, KillDuringLongCycleMoveResumesIt)
     std::mt19937 rng(20261213);
     int inMove = 0;
     for (int round = 0; round < 30; round++) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) sortForever(path);
-        std::uniform_int_distribution<int> at(1, (int)(oneSort * 1.5e6) + 2000);
-        usleep((useconds_t)at(rng));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << round << ": the sorter stopped by itself";
+        ASSERT_TRUE(killSorter(path, rng, oneSort * 1.5))
+            << "kill " << round << ": the sorter stopped by itself";
         inMove += os_file_exists((path + " Sort").c_str());
         std::string problem = checkStore(path, n);
         ASSERT_TRUE(problem.empty()) << "kill " << round << ": " << problem;
         ASSERT_FALSE(os_file_exists((path + " Sort").c_str())) << "kill " << round;
     }
-    g_rotated = 0;
     printf("%d of 30 kills fell inside a move\n", inMove);
 }
 

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "recfile/recfile.h"
+#include "record_file_util.h"
 #include "testutil.h"
 
 /* The word store's columns: word, spare, attempts and correct answers of five
 ** learners, spare, notes. */
 extern const std::vector<FieldType> kWordSchema;
-
-/* Creates path with the given column codes, the way a new store is made, and
-** leaves rf closed. Returns 1 when every step succeeded. */
-int createFile(RecordFile &rf, const std::string &path, const std::vector<FieldType> &codes);
 
 /* A fresh handle record, zeroed as a process-wide record would be. */
 std::unique_ptr<RecordFile> newHandle();

@@ -18,6 +18,7 @@
 
 #include "os/os.h"
 #include "recfile/recfile.h"
+#include "record_file_util.h"
 #include "settings/settings.h"
 #include "testutil.h"
 #include "util/text.h"
@@ -55,13 +56,7 @@ void makeStore(RecordFile &rf, const std::string &path, uint32_t n)
 {
     memset(&rf, 0, sizeof rf);
     rf.fileHandle = OS_NO_FILE;
-    text_copy(rf.fileName, sizeof rf.fileName, path.c_str());
-    rf.columnCount = 2;
-    ASSERT_EQ(recfile_create(&rf), 1);
-    recfile_define_column(&rf, 1, 12);
-    recfile_define_column(&rf, 2, 2);
-    ASSERT_EQ(recfile_finalise_layout(&rf), 1);
-    recfile_close(&rf);
+    ASSERT_EQ(createFile(rf, path, {12, 2}), 1);
     rf.writeAccess = 1;
     ASSERT_NE(recfile_open(&rf), nullptr);
     for (uint32_t i = 0; i < n; i++) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "recfile/recfile.h"
+#include "record_file_util.h"
 #include "settings/import.h"
 #include "testutil.h"
 #include "util/text.h"
@@ -38,12 +39,7 @@ void makeStore(const std::string &path)
 {
     memset(&g_store, 0, sizeof g_store);
     g_store.fileHandle = OS_NO_FILE;
-    text_copy(g_store.fileName, sizeof g_store.fileName, path.c_str());
-    g_store.columnCount = 2;
-    ASSERT_EQ(recfile_create(&g_store), 1);
-    recfile_define_column(&g_store, 1, 12);
-    recfile_define_column(&g_store, 2, 2);
-    ASSERT_EQ(recfile_finalise_layout(&g_store), 1);
+    ASSERT_EQ(createFile(g_store, path, {12, 2}), 1);
     openStore(path);
     for (int i = 0; i < 20; i++) {
         int32_t s = recfile_allocate(&g_store);
