@@ -25,15 +25,6 @@ size_t formatStatistics(uint32_t correct, uint32_t attempts, char out[STATS_TEXT
     return text_append(out, STATS_TEXT_SIZE, "%)");
 }
 
-ButtonHit hitTestButtons(uint32_t x, uint32_t y)
-{
-    if (y < 268 || y > 301) return HIT_NONE;
-    if (x >= 16 && x <= 154) return HIT_CORRECT;
-    if (x >= 236 && x <= 374) return HIT_INCORRECT;
-    if (x >= 451 && x <= 589) return HIT_SKIP;
-    return HIT_NONE;
-}
-
 void clampSizing(WindowRect *r)
 {
     if (r->right - r->left > MAIN_WINDOW_WIDTH) r->right = r->left + MAIN_WINDOW_WIDTH;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/layout.h"
 #include "settings/settings.h"
 
 enum {
@@ -24,13 +25,6 @@ enum {
 ** is computed in 64 bits, so counts of any size give a true figure. Returns
 ** the length. */
 size_t formatStatistics(uint32_t correct, uint32_t attempts, char out[STATS_TEXT_SIZE]);
-
-/* The three drawn buttons, as hit by a release of the left mouse button. */
-enum ButtonHit { HIT_NONE = 0, HIT_CORRECT, HIT_INCORRECT, HIT_SKIP };
-
-/* Which button contains the client point (x, y); the bounds are inclusive and
-** lie one pixel inside the drawn shapes on the left and top. */
-ButtonHit hitTestButtons(uint32_t x, uint32_t y);
 
 /* A window rectangle in screen coordinates, right and bottom exclusive. */
 struct WindowRect {

@@ -13,16 +13,13 @@
 static const COLORREF PANEL_COLOUR = 0xB7D7D5;
 static const COLORREF BUTTON_COLOUR = 0xD7F7F5;
 
-static const RECT WORD_PANEL = {5, 5, 600, 200};
-static const RECT LOWER_PANEL = {5, 210, 600, 310};
-static const RECT BUTTONS[3] = {{15, 267, 155, 302}, {235, 267, 375, 302}, {450, 267, 590, 302}};
-static const char *const BUTTON_CAPTIONS[3] = {"Correct", "Incorrect", "Skip"};
-static const char *const LABELS[4] = {"User:", "Total:", "Session:", "Word:"};
-static const RECT LABEL_RECTS[4] = {
-    {10, 220, 70, 240}, {160, 220, 220, 240}, {370, 220, 440, 240}, {160, 240, 220, 260}};
-static const RECT NAME_RECT = {75, 220, 150, 240};
-static const RECT STATS_RECTS[3] = {
-    {220, 220, 365, 240}, {445, 220, 590, 240}, {220, 240, 365, 260}};
+static const char *const BUTTON_CAPTIONS[BUTTON_COUNT] = {"Correct", "Incorrect", "Skip"};
+static const char *const LABELS[LABEL_COUNT] = {"User:", "Total:", "Session:", "Word:"};
+
+static void roundRect(HDC dc, const ClientRect &r, int corner)
+{
+    RoundRect(dc, r.left, r.top, r.right, r.bottom, corner, corner);
+}
 
 static HFONT makeArial(int height, int weight)
 {
@@ -33,9 +30,9 @@ static HFONT makeArial(int height, int weight)
 
 /* Without DT_NOPREFIX a word such as "R&B" would lose its "&" and underline
 ** the "B"; the window's own captions carry no mnemonics, so no line needs it. */
-static void drawLine(HDC dc, const char *text, const RECT *r, UINT align)
+static void drawLine(HDC dc, const char *text, const ClientRect &r, UINT align)
 {
-    RECT box = *r;
+    RECT box = {r.left, r.top, r.right, r.bottom};
     DrawTextA(dc, text, -1, &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
 }
 
@@ -74,7 +71,7 @@ void paintMainWindow(HDC dc, int w, int h)
 {
     const SessionStats &st = s_shown.stats;
     const char *word = s_shown.word, *name = s_shown.name;
-    char stats[3][STATS_TEXT_SIZE];
+    char stats[STATS_COUNT][STATS_TEXT_SIZE];
     formatStatistics(st.userCorrect, st.userAttempts, stats[0]);
     formatStatistics(st.sessionCorrect, st.sessionAnswers, stats[1]);
     formatStatistics(st.wordCorrect, st.wordAttempts, stats[2]);
@@ -82,44 +79,45 @@ void paintMainWindow(HDC dc, int w, int h)
     RECT all = {0, 0, w, h};
     FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
 
+    const MainLayout &m = MAIN_LAYOUT;
     HBRUSH panel = CreateSolidBrush(PANEL_COLOUR);
     HGDIOBJ oldBrush = SelectObject(dc, panel);
-    RoundRect(dc, WORD_PANEL.left, WORD_PANEL.top, WORD_PANEL.right, WORD_PANEL.bottom, 30, 30);
-    RoundRect(dc, LOWER_PANEL.left, LOWER_PANEL.top, LOWER_PANEL.right, LOWER_PANEL.bottom, 30, 30);
+    roundRect(dc, m.wordPanel, m.cornerSize);
+    roundRect(dc, m.lowerPanel, m.cornerSize);
     HBRUSH button = CreateSolidBrush(BUTTON_COLOUR);
     SelectObject(dc, button);
     DeleteObject(panel);
-    for (const RECT &b : BUTTONS)
-        RoundRect(dc, b.left, b.top, b.right, b.bottom, 30, 30);
+    for (const ClientRect &b : m.buttons)
+        roundRect(dc, b, m.cornerSize);
     SelectObject(dc, oldBrush);
     DeleteObject(button);
 
     SetBkColor(dc, PANEL_COLOUR);
     SetTextColor(dc, 0);
 
-    HFONT wordFont = makeArial(140, 1000);
+    HFONT wordFont = makeArial(m.wordFontHeight, 1000);
     HGDIOBJ oldFont = SelectObject(dc, wordFont);
-    drawLine(dc, word, &WORD_PANEL, DT_CENTER);
+    drawLine(dc, word, m.wordPanel, DT_CENTER);
 
-    HFONT labelFont = makeArial(20, 700);
+    HFONT labelFont = makeArial(m.textFontHeight, 700);
     SelectObject(dc, labelFont);
     DeleteObject(wordFont);
-    for (int i = 0; i < 4; i++)
-        drawLine(dc, LABELS[i], &LABEL_RECTS[i], DT_LEFT);
+    for (int i = 0; i < LABEL_COUNT; i++)
+        drawLine(dc, LABELS[i], m.labels[i], DT_LEFT);
 
-    HFONT valueFont = makeArial(20, 400);
+    HFONT valueFont = makeArial(m.textFontHeight, 400);
     SelectObject(dc, valueFont);
     DeleteObject(labelFont);
-    drawLine(dc, name, &NAME_RECT, DT_LEFT);
-    for (int i = 0; i < 3; i++)
-        drawLine(dc, stats[i], &STATS_RECTS[i], DT_LEFT);
+    drawLine(dc, name, m.name, DT_LEFT);
+    for (int i = 0; i < STATS_COUNT; i++)
+        drawLine(dc, stats[i], m.stats[i], DT_LEFT);
 
-    HFONT buttonFont = makeArial(30, 700);
+    HFONT buttonFont = makeArial(m.buttonFontHeight, 700);
     SelectObject(dc, buttonFont);
     DeleteObject(valueFont);
     SetBkColor(dc, BUTTON_COLOUR);
-    for (int i = 0; i < 3; i++)
-        drawLine(dc, BUTTON_CAPTIONS[i], &BUTTONS[i], DT_CENTER);
+    for (int i = 0; i < BUTTON_COUNT; i++)
+        drawLine(dc, BUTTON_CAPTIONS[i], m.buttons[i], DT_CENTER);
     SelectObject(dc, oldFont);
     DeleteObject(buttonFont);
 }

@@ -186,7 +186,7 @@ static void testOptions()
         return;
     }
     uint64_t zeroSession = sessionArea(settledShot(p));
-    clickAt(p, 50, 280);
+    clickButton(p, HIT_CORRECT);
     check(sessionArea(settledShot(p)) != zeroSession, "an answer shows in Session:");
 
     int toolsBefore = tooltipCount(p);
@@ -601,7 +601,7 @@ static void testReport()
         cleanUp(p);
         return;
     }
-    clickAt(p, 50, 280);
+    clickButton(p, HIT_CORRECT);
     HWND r = openDialog(p, CMD_REPORT, "Results Report", nullptr);
     if (!check(r != nullptr, "Report opens with no owner")) {
         cleanUp(p);
@@ -610,7 +610,7 @@ static void testReport()
     std::string text = item(r, IDC_WD_NOTES);
     check(text.size() > 11 && text.compare(text.size() - 11, 11, ", Correct\r\n") == 0,
           "it shows the answer given before", "'%s'", text.c_str());
-    clickAt(p, 300, 280);
+    clickButton(p, HIT_INCORRECT);
     check(
         waitFor([&] { return item(r, IDC_WD_NOTES).find(", Incorrect\r\n") != std::string::npos; },
                 6500),
@@ -628,7 +628,7 @@ static void testReport()
         waitFor([&] { return findMenu(p) == nullptr; });
         Sleep(200);
         StoreView a = readStore(dir);
-        clickAt(p, 50, 280);
+        clickButton(p, HIT_CORRECT);
         check(diffStore(a, readStore(dir), 2).attempts == 1,
               "the menu lacks Edit, Add Word and Report while the report is open");
     }
@@ -643,7 +643,7 @@ static void testReport()
         waitFor([&] { return findMenu(p) == nullptr; });
         Sleep(200);
         StoreView a = readStore(dir);
-        clickAt(p, 50, 280);
+        clickButton(p, HIT_CORRECT);
         check(diffStore(a, readStore(dir), 0).attempts == 1, "afterwards the entries are back");
     }
     closeProgram(p);
@@ -728,8 +728,8 @@ static void testPictures()
         cleanUp(p);
         return;
     }
-    clickAt(p, 50, 280);
-    clickAt(p, 300, 280);
+    clickButton(p, HIT_CORRECT);
+    clickButton(p, HIT_INCORRECT);
     HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
     if (d) {
         requestPicture(d, "options");

@@ -242,6 +242,13 @@ void clickAt(Program &p, int x, int y)
     SendMessageTimeoutA(p.main, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 
+void clickButton(Program &p, ButtonHit b)
+{
+    int32_t x, y;
+    buttonCentre(b, &x, &y);
+    clickAt(p, x, y);
+}
+
 void command(Program &p, int cmd)
 {
     SendMessageTimeoutA(p.main, WM_COMMAND, cmd, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
@@ -413,14 +420,14 @@ static void testUserAndLevel()
         cleanUp(p);
         return;
     }
-    clickAt(p, 50, 280);
+    clickButton(p, HIT_CORRECT);
     Shot before = settledShot(p);
     command(p, CMD_USER_FIRST + 3);
     Shot after = settledShot(p);
     check(sessionArea(before) != sessionArea(after), "choosing learner 4 restarts the session");
     check(wordArea(before) == wordArea(after), "the shown word stays");
     StoreView a = readStore(dir);
-    clickAt(p, 50, 280);
+    clickButton(p, HIT_CORRECT);
     StoreView b = readStore(dir);
     Change mine = diffStore(a, b, 3), first = diffStore(a, b, 0);
     check(mine.attempts == 1 && mine.correct == 1 && first.slots == 0,
@@ -581,7 +588,7 @@ static void testExit()
         check(waitFor([&] { return !IsWindow(box); }), "box closes");
         Sleep(300);
         StoreView a = readStore(dir);
-        clickAt(q, 50, 280);
+        clickButton(q, HIT_CORRECT);
         check(!ended(q, 0) && diffStore(a, readStore(dir), 0).attempts == 1, no.what,
               "keeps the program running and answering");
     }
@@ -624,7 +631,7 @@ static void testSecondInstance()
         }
         cleanUp(again);
         check(countWindows("LUMRDLG") == 1 && IsWindow(p.main), "the first runs on alone");
-        clickAt(p, 50, 280);
+        clickButton(p, HIT_CORRECT);
         check(!ended(p, 0), "and still answers");
         PostMessageA(p.main, WM_SYSCOMMAND, SC_CLOSE, 0);
         check(ended(p, 15000), "the system's close command ends it without a question");
@@ -756,7 +763,7 @@ static void testCorruptStore()
         cleanUp(p);
         return;
     }
-    clickAt(p, 50, 280);
+    clickButton(p, HIT_CORRECT);
     closeProgram(p);
     cleanUp(p);
     std::vector<uint8_t> junk(6000, 0x5A);
@@ -971,7 +978,7 @@ static void testMenu()
         check(waitFor([&] { return findMenu(p) == nullptr; }), "menu closes on the choice");
         Sleep(200);
         StoreView a = readStore(dir);
-        clickAt(p, 50, 280);
+        clickButton(p, HIT_CORRECT);
         Change third = diffStore(a, readStore(dir), 2);
         check(third.attempts == 1 && third.correct == 1,
               "the third learner chosen from the User sub-menu answers now");
@@ -1008,7 +1015,7 @@ static void testEndSession()
     check(may == 1, "the session may end");
     SendMessageTimeoutA(p.main, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
     StoreView a = readStore(dir);
-    clickAt(p, 50, 280);
+    clickButton(p, HIT_CORRECT);
     check(!ended(p, 300) && diffStore(a, readStore(dir), 0).attempts == 1,
           "after a cancelled shutdown the program still counts answers");
     check(!exists(dir + "dLumora.dat"), "and has saved nothing");

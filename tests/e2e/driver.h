@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "driver_base.h"
 
 extern std::string g_exe;    /* Lumora.exe as given */
@@ -149,6 +150,8 @@ bool closeProgram(Program &p);
 void cleanUp(Program &p);
 /* A release of the left button, handled before this returns. */
 void clickAt(Program &p, int x, int y);
+/* A release of the left button in the middle of a drawn button. */
+void clickButton(Program &p, ButtonHit b);
 /* A command sent to the main window, handled before this returns (unless it
 ** opens a modal window: post those). */
 void command(Program &p, int cmd);

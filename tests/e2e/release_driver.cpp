@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "driver_base.h"
 #include "resources/resource.h"
 
@@ -112,8 +113,10 @@ static void session(const std::string &exe, std::string data, const char *blocke
         ** nothing; the click is handled before SendMessage returns, so a
         ** click that counted is never repeated. */
         Totals t;
+        int32_t x, y;
+        buttonCentre(HIT_CORRECT, &x, &y);
         for (int i = 0; i < 50 && t.attempts == 0; i++) {
-            SendMessageTimeoutA(main, WM_LBUTTONUP, 0, MAKELPARAM(80, 285), SMTO_ABORTIFHUNG, 5000,
+            SendMessageTimeoutA(main, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000,
                                 nullptr);
             t = storeTotals(data);
             if (t.attempts == 0) Sleep(100);

@@ -200,17 +200,20 @@ static std::vector<std::string> loggedWords(const std::string &text, size_t from
     return out;
 }
 
-/* The click positions of the three drawn buttons. */
 enum Answer { CORRECT, INCORRECT, SKIP };
+static ButtonHit buttonOf(Answer a)
+{
+    return (ButtonHit)(a + HIT_CORRECT);
+}
 static void answer(Program &p, Answer a)
 {
-    static const int x[] = {60, 300, 500};
-    clickAt(p, x[a], 285);
+    clickButton(p, buttonOf(a));
 }
 static void postAnswer(Program &p, Answer a)
 {
-    static const int x[] = {60, 300, 500};
-    PostMessageA(p.main, WM_LBUTTONUP, 0, MAKELPARAM(x[a], 285));
+    int32_t x, y;
+    buttonCentre(buttonOf(a), &x, &y);
+    PostMessageA(p.main, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
 /* A closed program's folder with its first-start files, made once. */
