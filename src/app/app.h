@@ -10,21 +10,19 @@
 #include <windows.h>
 
 #include "app/app_logic.h"
+#include "util/text.h"
 
-enum { PATH_SIZE = 600 };
-
+/* The dialogs see the instance, the folders, the tooltip window and the
+** ReadMe through g_dialogHost (dialogs/dialog_host.h), which start-up fills
+** in from here. */
 struct App {
     HINSTANCE instance;         /* the program's module */
     HWND mainWindow;            /* set once by WM_CREATE, never changed */
-    HWND tooltip;               /* shared tooltip window for the dialogs */
     char installDir[PATH_SIZE]; /* the program's folder, ending with a backslash */
     char dataDir[PATH_SIZE];    /* settings and word store, ending with a backslash */
     uint32_t clientW, clientH;  /* the client size as the last WM_SIZE gave it */
     HBITMAP backBuffer;         /* client-sized off-screen copy; null after a resize */
-    int32_t optionsOpen;        /* dialogs that must not open twice */
-    int32_t aboutOpen;
-    int32_t reportOpen;
-    int32_t shutdownSaved; /* the shutdown save has run */
+    int32_t shutdownSaved;      /* the shutdown save has run */
 };
 extern App g_app; /* window thread only */
 
@@ -39,7 +37,7 @@ void paintMainWindow(HDC dc, int w, int h);
 const char *shownWordText();
 
 /* Makes the window translucent with the stored alpha, applied as
-** transparencyAlpha clamps it (5..255), replacing all its extended styles;
+** transparencyAlpha (settings.h) clamps it, replacing all its extended styles;
 ** does nothing more when the platform lacks layering. */
 void applyTransparency(HWND hwnd, int32_t alpha);
 

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "dialogs/dialog_logic.h"
 #include "resources/resource.h"
 #include "util/text.h"
 
-QuestionBoxParams g_question = {nullptr, nullptr, nullptr, 0, 1, 0};
+static_assert(CMD_USER_LAST - CMD_USER_FIRST + 1 == USER_COUNT, "one User command a learner");
+static_assert(CMD_LEVEL_LAST - CMD_LEVEL_FIRST + 1 == LEVEL_COUNT, "one Level command a level");
 
 size_t formatStatistics(uint32_t correct, uint32_t attempts, char out[STATS_TEXT_SIZE])
 {
@@ -44,24 +44,6 @@ void centredOrigin(int32_t screenW, int32_t screenH, int32_t w, int32_t h, int32
     *y = halfDown(screenH - h);
 }
 
-void makePlacementSafe(SavedPlacement *p)
-{
-    if (p->showCmd != 1 && p->showCmd != 2) p->showCmd = 1;
-    /* Widths are taken in 64 bits: the corners may be any 32-bit values. */
-    int64_t w = (int64_t)p->normalRight - p->normalLeft;
-    int64_t h = (int64_t)p->normalBottom - p->normalTop;
-    if (w <= 0 || w > MAIN_WINDOW_WIDTH) {
-        if (p->normalLeft > INT32_MAX - MAIN_WINDOW_WIDTH)
-            p->normalLeft = INT32_MAX - MAIN_WINDOW_WIDTH;
-        p->normalRight = p->normalLeft + MAIN_WINDOW_WIDTH;
-    }
-    if (h <= 0 || h > MAIN_WINDOW_HEIGHT) {
-        if (p->normalTop > INT32_MAX - MAIN_WINDOW_HEIGHT)
-            p->normalTop = INT32_MAX - MAIN_WINDOW_HEIGHT;
-        p->normalBottom = p->normalTop + MAIN_WINDOW_HEIGHT;
-    }
-}
-
 void cutAfterLastBackslash(char *path)
 {
     char *last = strrchr(path, '\\');
@@ -93,8 +75,6 @@ static MenuEntry *addEntry(MenuEntry *e, MenuKind kind, uint32_t command, int32_
 
 int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES])
 {
-    static const char *const levels[7] = {"Easiest", "Easier", "Easy",   "Normal",
-                                          "Hard",    "Harder", "Hardest"};
     MenuEntry *e = out;
     if (!s->reportOpen) {
         e = addEntry(e, MENU_ITEM, CMD_EDIT_WORD, 0, "Edit ");
@@ -104,14 +84,14 @@ int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES])
         e = addEntry(e, MENU_SEPARATOR, 0, 0, nullptr);
     }
     e = addEntry(e, MENU_SUBMENU, 0, 0, "User");
-    for (int u = 0; u < 5; u++) {
+    for (int u = 0; u < USER_COUNT; u++) {
         e = addEntry(e, MENU_ITEM, CMD_USER_FIRST + u, s->userSlot == u, "");
         appendMenuText(e[-1].caption, sizeof e[-1].caption, s->userNames[u]);
     }
     e = addEntry(e, MENU_END, 0, 0, nullptr);
     e = addEntry(e, MENU_SUBMENU, 0, 0, "Level");
-    for (int l = 0; l < 7; l++)
-        e = addEntry(e, MENU_ITEM, CMD_LEVEL_FIRST + l, s->level == l, levels[l]);
+    for (int l = 0; l < LEVEL_COUNT; l++)
+        e = addEntry(e, MENU_ITEM, CMD_LEVEL_FIRST + l, s->level == l, LEVEL_NAMES[l]);
     e = addEntry(e, MENU_END, 0, 0, nullptr);
     e = addEntry(e, MENU_SEPARATOR, 0, 0, nullptr);
     e = addEntry(e, MENU_ITEM, CMD_TRANSPARENT, s->transparent == 1, "Transparent");
@@ -122,25 +102,4 @@ int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES])
     e = addEntry(e, MENU_ITEM, CMD_HELP, 0, "Help");
     e = addEntry(e, MENU_ITEM, CMD_EXIT, 0, "Exit");
     return (int)(e - out);
-}
-
-int32_t transparencyAlpha(int32_t stored)
-{
-    if (stored < ALPHA_MIN) return ALPHA_MIN;
-    if (stored > 255) return 255;
-    return stored;
-}
-
-void questionBoxReset(QuestionBoxParams *q)
-{
-    q->mode = 0;
-    q->message = nullptr;
-    q->firstCaption = nullptr;
-    q->secondCaption = nullptr;
-    q->topmost = 1;
-}
-
-int32_t questionBoxMessageHeight(uint32_t mode)
-{
-    return mode >= 10 ? 16 : 20;
 }

@@ -1,4 +1,4 @@
-/* app_logic.h -- what the main window, its menu and the question box compute,
+/* app_logic.h -- what the main window and its menu compute,
 ** kept free of the platform so that the native tests call it directly.
 **
 ** The Win32 code in this folder draws, hit-tests and builds its menu from
@@ -16,8 +16,6 @@ enum {
     MAIN_WINDOW_WIDTH = 620, /* outer size, and the most that sizing allows */
     MAIN_WINDOW_HEIGHT = 355,
     STATS_TEXT_SIZE = 40, /* "4294967295 of 4294967295 (100%)" and its terminator */
-    ANSWER_FIRST = 1,     /* question box answers */
-    ANSWER_SECOND = 2,
 };
 
 /* Writes "a of b (c%)" into out, where c is the share of correct answers in
@@ -38,12 +36,6 @@ void clampSizing(WindowRect *r);
 /* The origin that centres a w x h window on a screen, halves rounded down. */
 void centredOrigin(int32_t screenW, int32_t screenH, int32_t w, int32_t h, int32_t *x, int32_t *y);
 
-/* Makes a window placement read from the settings file safe to apply: a
-** show state other than normal (1) or minimised (2) becomes normal, so that
-** a damaged file never leaves the window hidden, and the normal rectangle
-** gets a positive size no larger than the window may have. */
-void makePlacementSafe(SavedPlacement *p);
-
 /* Cuts a full file path after its last backslash, keeping the backslash. A
 ** path without one is left unchanged. */
 void cutAfterLastBackslash(char *path);
@@ -63,9 +55,9 @@ struct MenuEntry {
 struct MenuState {
     int32_t reportOpen;          /* the Results Report is shown */
     const char *currentWordText; /* the word in the window */
-    const char *userNames[5];    /* the learners, slot order */
+    const char *userNames[USER_COUNT]; /* the learners, slot order */
     int32_t userSlot;
-    int32_t level;
+    int32_t level; /* as knownLevel gives it: none is checked for LEVEL_UNKNOWN */
     int32_t transparent;
     int32_t onTop;
 };
@@ -84,31 +76,5 @@ size_t appendMenuText(char *out, size_t size, const char *text);
 ** and returns the number of entries. The word and the learners' names are
 ** put in as appendMenuText puts them; the program's own captions as they are. */
 int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES]);
-
-/* The alpha that a stored transparency setting is shown with: clamped to
-** 5..255, the range the Options dialog produces, so that a damaged settings
-** file never makes the window invisible and deaf to the clicks that would
-** switch transparency off. The stored value itself is left alone. */
-int32_t transparencyAlpha(int32_t stored);
-
-/* The parameters of the question box, filled by a caller just before the box
-** opens and put back to these defaults by the box as it closes. Used by the
-** window thread only. */
-struct QuestionBoxParams {
-    const char *message;       /* borrowed; the texts outlive the box */
-    const char *firstCaption;  /* upper button, answer 1 */
-    const char *secondCaption; /* lower button, answer 2; Escape answers 2 */
-    uint32_t mode;             /* 10 or more: the message in the small font */
-    int32_t topmost;           /* non-zero: the box goes to the topmost band */
-    int32_t result;            /* the last answer; not reset */
-};
-
-extern QuestionBoxParams g_question;
-
-/* Puts mode, the texts and topmost back to their defaults; result stays. */
-void questionBoxReset(QuestionBoxParams *q);
-
-/* Height of the message font for a mode (16 for 10 or more, else 20). */
-int32_t questionBoxMessageHeight(uint32_t mode);
 
 #endif

@@ -12,12 +12,12 @@
 void showContextMenu(HWND hwnd)
 {
     MenuState s;
-    s.reportOpen = g_app.reportOpen;
+    s.reportOpen = resultsReportOpen();
     s.currentWordText = shownWordText();
     for (int u = 0; u < USER_COUNT; u++)
         s.userNames[u] = g_settings.userNames[u];
     s.userSlot = g_settings.userSlot;
-    s.level = g_settings.level;
+    s.level = knownLevel(g_settings.level);
     s.transparent = g_settings.transparent;
     s.onTop = g_settings.onTop;
 

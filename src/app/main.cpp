@@ -12,6 +12,7 @@
 #include <shlobj.h>
 
 #include "app/store_logic.h"
+#include "dialogs/dialog_host.h"
 #include "dialogs/question_box.h"
 #include "resources/resource.h"
 #include "settings/import.h"
@@ -20,9 +21,16 @@
 #include "util/text.h"
 
 App g_app;
+DialogHost g_dialogHost;
 
 static_assert(sizeof(WINDOWPLACEMENT) == sizeof(SavedPlacement),
               "the settings hold the platform's window placement as it is");
+
+/* The engine posts these without knowing the platform's headers. */
+static_assert(ENGINE_WM_CLOSE == WM_CLOSE, "the engine's close message");
+static_assert(ENGINE_WM_COMMAND == WM_COMMAND, "the engine's command message");
+static_assert(ENGINE_CMD_OPEN_DETAILS == CMD_OPEN_DETAILS, "the engine's open-details command");
+static_assert(ENGINE_CMD_DESTROY == CMD_DESTROY, "the engine's destroy command");
 
 void openReadMe()
 {
@@ -115,7 +123,7 @@ static void placeMainWindow(HWND hwnd)
             memcpy(&g_settings.placement, &wp, sizeof g_settings.placement);
         return;
     }
-    makePlacementSafe(&g_settings.placement);
+    makePlacementSafe(&g_settings.placement, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
     memcpy(&wp, &g_settings.placement, sizeof wp);
     wp.length = sizeof wp;
     SetWindowPlacement(hwnd, &wp);
@@ -161,6 +169,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     CreateMutexA(nullptr, FALSE, "Lumora.exe");
     if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
     resolveDirectories();
+    g_dialogHost.instance = instance;
+    g_dialogHost.installDir = g_app.installDir;
+    g_dialogHost.dataDir = g_app.dataDir;
+    g_dialogHost.openReadMe = openReadMe;
     if (!loadData()) return 0;
     InitCommonControls();
     HWND hwnd = createMainWindow();

@@ -6,6 +6,8 @@
 #include "tutor/engine.h"
 #include "util/text.h"
 
+static_assert(sizeof(RecordFile::fileName) >= PATH_SIZE, "a store path fits the file's name");
+
 /* Opens path as the store when it is one the program could have written:
 ** the word store's 14 columns, and slots that are empty, deleted or used. A
 ** table of other statuses (random bytes behind a sound header) would take
@@ -35,7 +37,7 @@ static int openExisting(const char *path)
 int openWordStore(const char *dataDir)
 {
     std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
-    char path[600], bad[600], backup[600];
+    char path[PATH_SIZE], bad[PATH_SIZE], backup[PATH_SIZE];
     text_copy(path, sizeof path, dataDir);
     text_append(path, sizeof path, "LUDB.lbf");
     if (openExisting(path)) return 1;
@@ -57,7 +59,7 @@ int openWordStore(const char *dataDir)
 
 int backUpWordStore(const char *path)
 {
-    char backup[600];
+    char backup[PATH_SIZE];
     text_copy(backup, sizeof backup, path);
     text_append(backup, sizeof backup, " Bak");
     return os_copy_file(path, backup);

@@ -3,12 +3,15 @@
 
 #include <shellapi.h>
 
-#include "app/app.h"
+#include "dialogs/dialog_host.h"
 #include "dialogs/tooltip.h"
 #include "resources/resource.h"
 #include "util/text.h"
 
 enum { PAGE_DIRS = 0, PAGE_DIAGNOSTICS = 1, ADDRESS_SIZE = 600 };
+
+/* An About dialog is open; it never opens twice. */
+static int s_open;
 
 size_t describeThisSystem(char out[SYSTEM_DESCRIPTION_MAX + 1])
 {
@@ -57,7 +60,7 @@ static void showPage(HWND dlg, int page)
 
     if (page == PAGE_DIRS) {
         char text[2 * PATH_SIZE + 64];
-        programDirsText(g_app.installDir, g_app.dataDir, text, sizeof text);
+        programDirsText(g_dialogHost.installDir, g_dialogHost.dataDir, text, sizeof text);
         SetDlgItemTextA(dlg, IDC_ABOUT_PAGE_TEXT, text);
     } else {
         char text[SYSTEM_DESCRIPTION_MAX + 1];
@@ -74,7 +77,7 @@ static int currentPage(HWND dlg)
 
 static void onInit(HWND dlg)
 {
-    g_app.aboutOpen = 1;
+    s_open = 1;
     SetDlgItemTextA(dlg, IDC_ABOUT_MAIL, SUPPORT_MAIL_ADDRESS);
     SendDlgItemMessageA(dlg, IDC_ABOUT_PAGES, CB_ADDSTRING, 0, (LPARAM) "Prog Dirs");
     SendDlgItemMessageA(dlg, IDC_ABOUT_PAGES, CB_ADDSTRING, 0, (LPARAM) "Diagnostics");
@@ -100,8 +103,8 @@ static void onSite(HWND dlg)
 static void onOpenDirs(HWND dlg)
 {
     if (currentPage(dlg) != PAGE_DIRS) return;
-    shellOpen(g_app.installDir);
-    shellOpen(g_app.dataDir);
+    shellOpen(g_dialogHost.installDir);
+    shellOpen(g_dialogHost.dataDir);
     showPage(dlg, PAGE_DIRS);
 }
 
@@ -119,14 +122,14 @@ static INT_PTR CALLBACK aboutProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
         case IDC_ABOUT_MAIL_BUTTON: onMail(); break;
         case IDC_ABOUT_SITE_BUTTON: onSite(dlg); break;
         case IDOK:
-            g_app.aboutOpen = 0;
+            s_open = 0;
             EndDialog(dlg, IDOK);
             break;
         }
         return TRUE;
     case WM_DESTROY:
         removeTooltips(dlg);
-        g_app.aboutOpen = 0;
+        s_open = 0;
         return TRUE;
     }
     return FALSE;
@@ -134,6 +137,6 @@ static INT_PTR CALLBACK aboutProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
 
 void runAboutDialog(HWND owner)
 {
-    if (g_app.aboutOpen) return;
-    DialogBoxParamA(g_app.instance, MAKEINTRESOURCEA(IDD_ABOUT), owner, aboutProc, 0);
+    if (s_open) return;
+    DialogBoxParamA(g_dialogHost.instance, MAKEINTRESOURCEA(IDD_ABOUT), owner, aboutProc, 0);
 }

@@ -9,12 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/settings.h"
+
 /* The vendor's contacts, in this one place until the real ones are known. */
 #define SUPPORT_MAIL_ADDRESS "support@tarnwick.example"
 #define VENDOR_WEB_ADDRESS "https://www.tarnwick.example/"
 
 enum {
-    ALPHA_MIN = 5,               /* the faintest window the Options dialog stores */
     CELL_TEXT_SIZE = 12,         /* a statistics cell: "4294967295" and its terminator */
     WORD_COUNT_TEXT_SIZE = 20,   /* "4294967295 Words" and its terminator */
     SYSTEM_DESCRIPTION_MAX = 173 /* characters of the system description */
@@ -26,7 +27,7 @@ enum {
 ** wrapped-around figure. */
 uint32_t alphaToPercent(int32_t alpha);
 
-/* The alpha stored for a percentage p: 255 for 0, 5 for 100 or more, else
+/* The alpha stored for a percentage p: 255 for 0, ALPHA_MIN (5) for 100 or more, else
 ** (101 - p) * 255 / 100 rounding down. */
 int32_t percentToAlpha(uint32_t p);
 

@@ -5,7 +5,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
-#include "app/app.h"
+#include "dialogs/dialog_host.h"
 #include "dialogs/dialog_logic.h"
 #include "dialogs/tooltip.h"
 #include "resources/resource.h"
@@ -14,12 +14,12 @@
 #include "tutor/engine.h"
 #include "util/text.h"
 
-static const char *const LEVEL_NAMES[7] = {"Easiest", "Easier", "Easy",   "Normal",
-                                           "Hard",    "Harder", "Hardest"};
+/* An Options dialog is open; it never opens twice. */
+static int s_open;
 
 static void onInit(HWND dlg)
 {
-    g_app.optionsOpen = 1;
+    s_open = 1;
     CheckDlgButton(dlg, IDC_OPT_CONFIRM, g_settings.confirmExit ? BST_CHECKED : BST_UNCHECKED);
     for (int u = 0; u < USER_COUNT; u++) {
         SendDlgItemMessageA(dlg, IDC_OPT_NAME_FIRST + u, EM_LIMITTEXT, USER_NAME_SIZE - 1, 0);
@@ -28,7 +28,8 @@ static void onInit(HWND dlg)
     SetDlgItemInt(dlg, IDC_OPT_PERCENT, alphaToPercent(g_settings.alpha), FALSE);
     for (const char *name : LEVEL_NAMES)
         SendDlgItemMessageA(dlg, IDC_OPT_LEVEL, CB_ADDSTRING, 0, (LPARAM)name);
-    SendDlgItemMessageA(dlg, IDC_OPT_LEVEL, CB_SETCURSEL, (WPARAM)g_settings.level, 0);
+    /* An unknown level selects nothing, and OK then keeps it as it was. */
+    SendDlgItemMessageA(dlg, IDC_OPT_LEVEL, CB_SETCURSEL, (WPARAM)knownLevel(g_settings.level), 0);
 
     addTooltip(dlg, IDC_OPT_HELP, "Shows the ReadMe");
     addTooltip(dlg, IDC_OPT_CONFIRM, "Confirm exit order prior to closing Lumora");
@@ -62,7 +63,7 @@ static int chooseImportFile(HWND dlg, char path[PATH_SIZE])
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
     ofn.hwndOwner = dlg;
-    ofn.hInstance = g_app.instance;
+    ofn.hInstance = g_dialogHost.instance;
     ofn.lpstrFilter = "Text Files\0*.txt;*.log\0All Files\0*.*\0";
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = path;
@@ -85,12 +86,12 @@ static void onOk(HWND dlg)
     for (int u = 0; u < USER_COUNT; u++)
         GetDlgItemTextA(dlg, IDC_OPT_NAME_FIRST + u, g_settings.userNames[u], USER_NAME_SIZE);
     LRESULT level = SendDlgItemMessageA(dlg, IDC_OPT_LEVEL, CB_GETCURSEL, 0, 0);
-    if (level >= 0 && level < 7) g_settings.level = (int32_t)level;
+    if (level >= 0 && level < LEVEL_COUNT) g_settings.level = (int32_t)level;
     char percent[32] = "";
     GetDlgItemTextA(dlg, IDC_OPT_PERCENT, percent, sizeof percent);
     g_settings.alpha = percentToAlpha(parsePercentText(percent));
     refreshUserStats();
-    g_app.optionsOpen = 0;
+    s_open = 0;
     EndDialog(dlg, IDOK);
 }
 
@@ -103,7 +104,7 @@ static INT_PTR CALLBACK optionsProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
     case WM_INITDIALOG: onInit(dlg); return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wp)) {
-        case IDC_OPT_HELP: openReadMe(); break;
+        case IDC_OPT_HELP: g_dialogHost.openReadMe(); break;
         case IDC_OPT_IMPORT: onImport(dlg); break;
         case IDOK: onOk(dlg); break;
         }
@@ -111,7 +112,7 @@ static INT_PTR CALLBACK optionsProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
     case WM_DESTROY:
         removeTooltips(dlg);
         /* Also when the dialog goes with its owner at the program's end. */
-        g_app.optionsOpen = 0;
+        s_open = 0;
         return TRUE;
     }
     return FALSE;
@@ -119,6 +120,6 @@ static INT_PTR CALLBACK optionsProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
 
 void runOptionsDialog(HWND owner)
 {
-    if (g_app.optionsOpen) return;
-    DialogBoxParamA(g_app.instance, MAKEINTRESOURCEA(IDD_OPTIONS), owner, optionsProc, 0);
+    if (s_open) return;
+    DialogBoxParamA(g_dialogHost.instance, MAKEINTRESOURCEA(IDD_OPTIONS), owner, optionsProc, 0);
 }

@@ -1,7 +1,7 @@
 /* question_box.cpp -- the two-button question dialog on template 1601. */
 #include "dialogs/question_box.h"
 
-#include "app/app.h"
+#include "dialogs/dialog_host.h"
 #include "resources/resource.h"
 
 /* The box's two fonts, held only while it is open, and whether a button
@@ -78,7 +78,7 @@ int32_t runQuestionBox(HWND owner)
     ** repeat the previous box's answer, and its parameters are cleared as
     ** its close would have done. */
     g_question.result = ANSWER_SECOND;
-    DialogBoxParamA(g_app.instance, MAKEINTRESOURCEA(IDD_QUESTION), owner, questionBoxProc, 0);
+    DialogBoxParamA(g_dialogHost.instance, MAKEINTRESOURCEA(IDD_QUESTION), owner, questionBoxProc, 0);
     questionBoxReset(&g_question);
     return g_question.result;
 }

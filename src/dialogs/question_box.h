@@ -1,6 +1,6 @@
 /* question_box.h -- the program's one two-button question.
 **
-** The caller fills g_question (app_logic.h): message, the two captions and,
+** The caller fills g_question (question_box_logic.h): message, the two captions and,
 ** where wanted, mode; then calls runQuestionBox with its own window as owner
 ** (or null) and reads g_question.result: 1 for the upper button, 2 for the
 ** lower one or Escape. The box puts the parameters back to their defaults as
@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "app/app_logic.h"
+#include "dialogs/question_box_logic.h"
 
 /* Runs dialog template 1601 modally and returns g_question.result; a box
 ** that cannot be shown answers 2. */

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/app.h"
+#include "dialogs/dialog_host.h"
 #include "dialogs/dialog_logic.h"
 #include "dialogs/question_box.h"
 #include "dialogs/tooltip.h"
@@ -41,6 +41,9 @@ static DetailsState s_details;
 
 /* Length of the log the open report last showed; window thread only. */
 static size_t s_reportLength;
+
+/* The Results Report is open; window thread only. */
+static int s_reportOpen;
 
 typedef std::lock_guard<std::recursive_mutex> StoreHold;
 
@@ -306,7 +309,7 @@ static void refreshReport(HWND dlg)
 
 static void initReport(HWND dlg)
 {
-    g_app.reportOpen = 1;
+    s_reportOpen = 1;
     s_reportLength = 0;
     refreshReport(dlg);
     SetTimer(dlg, REPORT_TIMER, REPORT_PERIOD_MS, nullptr);
@@ -317,7 +320,7 @@ static void initReport(HWND dlg)
 static void closeReport(HWND dlg)
 {
     KillTimer(dlg, REPORT_TIMER);
-    g_app.reportOpen = 0;
+    s_reportOpen = 0;
     EndDialog(dlg, IDOK);
 }
 
@@ -348,7 +351,7 @@ static INT_PTR CALLBACK detailsProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
     case WM_DESTROY:
         if (report) {
             KillTimer(dlg, REPORT_TIMER);
-            g_app.reportOpen = 0;
+            s_reportOpen = 0;
         } else {
             removeTooltips(dlg);
             s_details.slots.clear();
@@ -361,11 +364,16 @@ static INT_PTR CALLBACK detailsProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
 
 void runWordDetails(HWND owner)
 {
-    DialogBoxParamA(g_app.instance, MAKEINTRESOURCEA(IDD_WORD_DETAILS), owner, detailsProc, 0);
+    DialogBoxParamA(g_dialogHost.instance, MAKEINTRESOURCEA(IDD_WORD_DETAILS), owner, detailsProc, 0);
+}
+
+int32_t resultsReportOpen()
+{
+    return s_reportOpen;
 }
 
 void runResultsReport()
 {
     g_engine.detailsRecord.store(DETAILS_REPORT);
-    DialogBoxParamA(g_app.instance, MAKEINTRESOURCEA(IDD_REPORT), nullptr, detailsProc, 0);
+    DialogBoxParamA(g_dialogHost.instance, MAKEINTRESOURCEA(IDD_REPORT), nullptr, detailsProc, 0);
 }

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 /* Runs template 1022 modally, owned by owner, on the slot in detailsRecord
 ** or on a new word when it is DETAILS_NEW_WORD. The caller has marked the
 ** dialog open for the worker and asks it to re-sort afterwards. Every store
@@ -16,8 +18,10 @@ void runWordDetails(HWND owner);
 
 /* Sets detailsRecord to DETAILS_REPORT and runs template 1046 modally with
 ** no owner, so that the main window stays usable beneath it. The report
-** shows the session log and reads it again every 5 seconds; while it is open
-** g_app.reportOpen is set. */
+** shows the session log and reads it again every 5 seconds. */
 void runResultsReport();
+
+/* 1 while the Results Report is open, else 0. */
+int32_t resultsReportOpen();
 
 #endif

@@ -15,13 +15,16 @@ static const char SETTINGS_BACKUP_SUFFIX[] = " Bak";
 static const char SETTINGS_TEMP_SUFFIX[] = " New";
 static const char SETTINGS_HEADER[] = "WORD1100";
 
-/* Directories hold at most 600 bytes; the longest name appended is the
-** temporary one. */
+/* A directory fits a PATH_SIZE buffer; the longest name appended to it is
+** the temporary one. */
 enum {
-    SETTINGS_PATH_SIZE = 640,
+    SETTINGS_PATH_SIZE = PATH_SIZE + 40,
     SETTINGS_OPEN_TRIES = 20, /* a second in all */
     SETTINGS_RETRY_MS = 50,
 };
+
+const char *const LEVEL_NAMES[LEVEL_COUNT] = {"Easiest", "Easier", "Easy",   "Normal",
+                                              "Hard",    "Harder", "Hardest"};
 
 static const char *const DEFAULT_USER_NAMES[USER_COUNT] = {"Tib", "Lorn", "Pelka", "Ruvane",
                                                            "Wessa"};
@@ -82,9 +85,42 @@ void migrateSettings(AppSettings *s)
 
 void sanitizeSettings(AppSettings *s)
 {
-    if ((uint32_t)s->userSlot >= USER_COUNT) s->userSlot = 0;
+    s->userSlot = (int32_t)safeUserSlot(s->userSlot);
     for (int u = 0; u < USER_COUNT; ++u)
         s->userNames[u][USER_NAME_SIZE - 1] = 0;
+}
+
+uint32_t safeUserSlot(int32_t stored)
+{
+    return (uint32_t)stored < USER_COUNT ? (uint32_t)stored : 0;
+}
+
+int32_t knownLevel(int32_t stored)
+{
+    return (uint32_t)stored < LEVEL_COUNT ? stored : LEVEL_UNKNOWN;
+}
+
+int32_t transparencyAlpha(int32_t stored)
+{
+    if (stored < ALPHA_MIN) return ALPHA_MIN;
+    if (stored > 255) return 255;
+    return stored;
+}
+
+void makePlacementSafe(SavedPlacement *p, int32_t maxWidth, int32_t maxHeight)
+{
+    if (p->showCmd != 1 && p->showCmd != 2) p->showCmd = 1;
+    /* Widths are taken in 64 bits: the corners may be any 32-bit values. */
+    int64_t w = (int64_t)p->normalRight - p->normalLeft;
+    int64_t h = (int64_t)p->normalBottom - p->normalTop;
+    if (w <= 0 || w > maxWidth) {
+        if (p->normalLeft > INT32_MAX - maxWidth) p->normalLeft = INT32_MAX - maxWidth;
+        p->normalRight = p->normalLeft + maxWidth;
+    }
+    if (h <= 0 || h > maxHeight) {
+        if (p->normalTop > INT32_MAX - maxHeight) p->normalTop = INT32_MAX - maxHeight;
+        p->normalBottom = p->normalTop + maxHeight;
+    }
 }
 
 /* Opens the settings file at path for reading. Others may have it open at

@@ -17,7 +17,14 @@ enum {
     USER_COUNT = 5,
     USER_NAME_SIZE = 100,
     PLACEMENT_UNSET = 989898, /* ptMinPosition.x of a record with no saved placement */
+    LEVEL_COUNT = 7,          /* difficulty levels 0..6, Easiest to Hardest */
+    LEVEL_UNKNOWN = -1,       /* knownLevel: a stored level outside 0..6 */
+    ALPHA_MIN = 5,            /* the faintest window: what Options stores for 100 % */
 };
+
+/* The levels' names, Easiest (0) to Hardest (6), as the menu and the Options
+** dialog list them. */
+extern const char *const LEVEL_NAMES[LEVEL_COUNT];
 
 /* The platform's WINDOWPLACEMENT, as eleven 32-bit fields. */
 struct SavedPlacement {
@@ -35,10 +42,10 @@ struct AppSettings {
     int32_t confirmExit; /* non-zero: Exit asks first */
     int32_t onTop;       /* 1: the main window stays on top */
     int32_t transparent; /* 1: the main window is translucent */
-    int32_t alpha;       /* opacity while transparent, 0..255 */
+    int32_t alpha;       /* opacity while transparent, 0..255; read through transparencyAlpha */
     uint32_t randomSeed; /* last random value; the fallback generator's state */
-    int32_t level;       /* DifficultyLevel 0..6 */
-    int32_t userSlot;    /* UserSlot 0..4 */
+    int32_t level;       /* DifficultyLevel 0..6; read through knownLevel */
+    int32_t userSlot;    /* UserSlot 0..4; made safe at load (safeUserSlot) */
     uint8_t reserved1[20];
     SavedPlacement placement; /* the main window's placement */
     char userNames[USER_COUNT][USER_NAME_SIZE];
@@ -72,10 +79,36 @@ void putDefaultSettings(AppSettings *s);
 ** levels: 1 becomes 2, 3 becomes 4, 4 becomes 6; any other value stays. */
 void migrateSettings(AppSettings *s);
 
-/* Makes the values that index arrays safe to use: a user slot outside 0..4
-** becomes 0 and every name is terminated at its last byte. The level is left
-** alone; its readers have a rule for unknown values. */
+/* Makes the values that index arrays safe to use: the user slot becomes
+** safeUserSlot's and every name is terminated at its last byte. The level,
+** the alpha and the placement are left as read, and saved so: their readers
+** take them through the functions below. */
 void sanitizeSettings(AppSettings *s);
+
+/* What a reader may rely on, one function for each field that a damaged or
+** foreign settings file could hold out of range. */
+
+/* The user slot to use: the stored one when it is 0..4, else 0. */
+uint32_t safeUserSlot(int32_t stored);
+
+/* The level to use: the stored one when it is 0..6, else LEVEL_UNKNOWN, for
+** which the word choice has its own rule (five candidates, scores inverted)
+** and the menu and the Options dialog show no level chosen. */
+int32_t knownLevel(int32_t stored);
+
+/* The alpha that a stored transparency setting is shown with: clamped to
+** ALPHA_MIN..255, the range the Options dialog produces, so that a damaged
+** settings file never makes the window invisible and deaf to the clicks that
+** would switch transparency off. */
+int32_t transparencyAlpha(int32_t stored);
+
+/* Makes a window placement read from the settings file safe to apply to a
+** window of at most maxWidth x maxHeight: a show state other than normal (1)
+** or minimised (2) becomes normal, so that a damaged file never leaves the
+** window hidden, and the normal rectangle gets a positive size no larger than
+** the window may have. The program applies it to g_settings itself, so the
+** safe placement is also what the next exit saves. */
+void makePlacementSafe(SavedPlacement *p, int32_t maxWidth, int32_t maxHeight);
 
 /* Fills g_settings at start-up from dataDir + "dLumora.dat" when that opens,
 ** else from installDir + "dLumora.dat". Both directories end with the

@@ -20,7 +20,14 @@
 **
 ** The engine never includes <windows.h>: the program hands the worker two
 ** callbacks (post a message to the main window, invalidate it), and the
-** message numbers it posts are defined here.
+** message numbers it posts are defined here; the program's start-up
+** (app/main.cpp) checks them against the platform's and the resource ids.
+**
+** Names: a library that could serve another program carries its prefix,
+** in lower case with underscores (os_file_open, recfile_allocate,
+** text_copy). The engine's procedures, like the program's own, are named for
+** what they do, in camelCase and without a prefix (selectNextWord,
+** recordAnswer, startWorker).
 */
 #ifndef LUMORA_ENGINE_H
 #define LUMORA_ENGINE_H
@@ -140,7 +147,7 @@ inline uint32_t correctColumn(uint32_t u)
     return 2 * u + 4;
 }
 
-/* The current learner: g_settings' user slot, or 0 when it is out of range. */
+/* The current learner: g_settings' user slot as safeUserSlot gives it. */
 uint32_t currentUserSlot();
 
 /* Creates g_engine.store (fileName set by the caller) as an empty word store
@@ -198,7 +205,7 @@ uint32_t randomInRange(uint32_t n);
 uint32_t wordScore(uint32_t attempts, uint32_t correct, int32_t level);
 
 /* Number of candidates drawn at a level: 10, 7, 5, 1, 5, 7, 10 for 0..6,
-** 5 for any other value. */
+** 5 for any other value (LEVEL_UNKNOWN, settings.h). */
 uint32_t candidateCount(int32_t level);
 
 /* Draws the level's candidates among the used slots (never the word just

@@ -51,8 +51,9 @@ uint32_t wordScore(uint32_t attempts, uint32_t correct, int32_t level)
 
 uint32_t candidateCount(int32_t level)
 {
-    static const uint32_t counts[] = {10, 7, 5, 1, 5, 7, 10};
-    return (uint32_t)level < 7 ? counts[level] : 5;
+    static const uint32_t counts[LEVEL_COUNT] = {10, 7, 5, 1, 5, 7, 10};
+    int32_t known = knownLevel(level);
+    return known == LEVEL_UNKNOWN ? 5 : counts[known];
 }
 
 /* The slot of the n-th used word (n from 1). Between edits the used slots
@@ -68,7 +69,7 @@ void selectNextWord()
     std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
     RecordFile *rf = &g_engine.store;
     uint32_t u = currentUserSlot();
-    int32_t level = g_settings.level;
+    int32_t level = knownLevel(g_settings.level);
     uint32_t k = candidateCount(level);
     uint32_t count = rf->base ? rf->usedCount : 0;
     int32_t candidates[10];

@@ -24,8 +24,7 @@ static struct EngineDefaults {
 
 uint32_t currentUserSlot()
 {
-    uint32_t u = (uint32_t)g_settings.userSlot;
-    return u < USER_COUNT ? u : 0;
+    return safeUserSlot(g_settings.userSlot);
 }
 
 uint8_t *createWordStore()

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+/* Bytes of a buffer that holds a full path: the program's folders and the
+** files in them, with the terminator. */
+enum { PATH_SIZE = 600 };
+
 /* Text to a 32-bit number without validation: for every byte up to the
 ** terminator, value = value * 10 + (byte - 48) mod 256, modulo 2^32.
 ** "12" gives 12, "a" gives 49, "" gives 0. */

@@ -93,31 +93,6 @@ TEST(Centring, HalvesRoundDown)
     }
 }
 
-TEST(Placement, DamagedValuesAreMadeSafe)
-{
-    struct Case {
-        int32_t show, l, t, r, b;       /* as read */
-        int32_t wantShow, wantR, wantB; /* as applied */
-    } cases[] = {
-        {1, 100, 50, 720, 405, 1, 720, 405},  /* a saved normal window */
-        {2, 100, 50, 400, 300, 2, 400, 300},  /* minimised, smaller */
-        {0, 100, 50, 720, 405, 1, 720, 405},  /* hidden would stay invisible */
-        {3, 100, 50, 720, 405, 1, 720, 405},  /* maximised: not this window */
-        {-7, 0, 0, 5000, 4000, 1, 620, 355},  /* larger than the window may be */
-        {1, 300, 300, 100, 100, 1, 920, 655}, /* corners swapped */
-        {1, INT32_MAX, INT32_MAX, 0, 0, 1, INT32_MAX, INT32_MAX}, /* no overflow */
-    };
-    for (const Case &c : cases) {
-        SavedPlacement p = {44, 0, c.show, 0, 0, 0, 0, c.l, c.t, c.r, c.b};
-        makePlacementSafe(&p);
-        EXPECT_EQ(p.showCmd, c.wantShow) << c.show;
-        EXPECT_EQ(p.normalRight, c.wantR) << c.show << " " << c.r;
-        EXPECT_EQ(p.normalBottom, c.wantB) << c.show << " " << c.b;
-        EXPECT_GT(p.normalRight, p.normalLeft);
-        EXPECT_GT(p.normalBottom, p.normalTop);
-    }
-}
-
 TEST(InstallDir, CutAfterLastBackslash)
 {
     struct Case {
@@ -304,37 +279,4 @@ TEST(MenuText, AmpersandsDoubledAndCutWhole)
         EXPECT_EQ(n, strlen(c.expected)) << c.expected;
         EXPECT_EQ(out[c.size], 'Z') << "wrote past " << c.size;
     }
-}
-
-TEST(Transparency, AppliedAlphaClampedToTheDialogRange)
-{
-    struct {
-        int32_t stored, applied;
-    } cases[] = {
-        {0, 5},     {4, 5},    {5, 5},      {75, 75},       {255, 255},       {256, 255},
-        {512, 255}, {-256, 5}, {1000, 255}, {INT32_MIN, 5}, {INT32_MAX, 255},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(transparencyAlpha(c.stored), c.applied) << c.stored;
-}
-
-TEST(QuestionBox, ResetKeepsTheAnswer)
-{
-    QuestionBoxParams q = {"Delete?", "Yes", "No", 11, 0, 2};
-    questionBoxReset(&q);
-    EXPECT_EQ(q.message, nullptr);
-    EXPECT_EQ(q.firstCaption, nullptr);
-    EXPECT_EQ(q.secondCaption, nullptr);
-    EXPECT_EQ(q.mode, 0u);
-    EXPECT_EQ(q.topmost, 1);
-    EXPECT_EQ(q.result, 2);
-}
-
-TEST(QuestionBox, MessageFontByMode)
-{
-    EXPECT_EQ(questionBoxMessageHeight(0), 20);
-    EXPECT_EQ(questionBoxMessageHeight(1), 20);
-    EXPECT_EQ(questionBoxMessageHeight(9), 20);
-    EXPECT_EQ(questionBoxMessageHeight(10), 16);
-    EXPECT_EQ(questionBoxMessageHeight(11), 16);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialogs/dialog_logic.h"
+#include "dialogs/question_box_logic.h"
 
 TEST(Transparency, PercentShownForAlpha)
 {
@@ -182,4 +183,25 @@ TEST(AboutTexts, ProgramDirs)
     EXPECT_STREQ(text, "Location of program:\r\nC:\\Lumora\\\r\n\r\n"
                        "Where program stores user data:\r\n"
                        "C:\\users\\a\\AppData\\Roaming\\Tarnwick\\Lumora\\");
+}
+
+TEST(QuestionBox, ResetKeepsTheAnswer)
+{
+    QuestionBoxParams q = {"Delete?", "Yes", "No", 11, 0, 2};
+    questionBoxReset(&q);
+    EXPECT_EQ(q.message, nullptr);
+    EXPECT_EQ(q.firstCaption, nullptr);
+    EXPECT_EQ(q.secondCaption, nullptr);
+    EXPECT_EQ(q.mode, 0u);
+    EXPECT_EQ(q.topmost, 1);
+    EXPECT_EQ(q.result, 2);
+}
+
+TEST(QuestionBox, MessageFontByMode)
+{
+    EXPECT_EQ(questionBoxMessageHeight(0), 20);
+    EXPECT_EQ(questionBoxMessageHeight(1), 20);
+    EXPECT_EQ(questionBoxMessageHeight(9), 20);
+    EXPECT_EQ(questionBoxMessageHeight(10), 16);
+    EXPECT_EQ(questionBoxMessageHeight(11), 16);
 }

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 /* test_dialogs links the dialogs' window-free logic only, so the box's own
-** file is compiled into this test, with the one process-wide record it uses. */
+** file is compiled into this test, with the host record it uses. */
 #include "dialogs/question_box.cpp"
 
-App g_app;
+DialogHost g_dialogHost;
 
 /* A previous box answered "Yes"; the next one cannot be created, neither
 ** its owner nor its template (this program has none) existing. Before, it returned the old "Yes",
@@ -16,7 +16,7 @@ App g_app;
 ** that failed to open deleted the word. */
 TEST(QuestionBox, OneThatCannotOpenRefusesAndClearsItsParameters)
 {
-    g_app.instance = GetModuleHandleA(nullptr);
+    g_dialogHost.instance = GetModuleHandleA(nullptr);
     /* The tests run without a display, so no real window can be made and
     ** destroyed: a made-up handle stands for the owner that is gone. */
     HWND gone = (HWND)(INT_PTR)0x7FFE0010;

@@ -296,4 +296,42 @@ TEST_F(SettingsFile, SaveIntoMissingDirectoryFails)
     EXPECT_EQ(saveSettings(missing.c_str()), 0);
 }
 
+/* The main window may be 620 x 355 at most. */
+TEST(SettingsReaders, DamagedPlacementIsMadeSafe)
+{
+    struct Case {
+        int32_t show, l, t, r, b;       /* as read */
+        int32_t wantShow, wantR, wantB; /* as applied */
+    } cases[] = {
+        {1, 100, 50, 720, 405, 1, 720, 405},  /* a saved normal window */
+        {2, 100, 50, 400, 300, 2, 400, 300},  /* minimised, smaller */
+        {0, 100, 50, 720, 405, 1, 720, 405},  /* hidden would stay invisible */
+        {3, 100, 50, 720, 405, 1, 720, 405},  /* maximised: not this window */
+        {-7, 0, 0, 5000, 4000, 1, 620, 355},  /* larger than the window may be */
+        {1, 300, 300, 100, 100, 1, 920, 655}, /* corners swapped */
+        {1, INT32_MAX, INT32_MAX, 0, 0, 1, INT32_MAX, INT32_MAX}, /* no overflow */
+    };
+    for (const Case &c : cases) {
+        SavedPlacement p = {44, 0, c.show, 0, 0, 0, 0, c.l, c.t, c.r, c.b};
+        makePlacementSafe(&p, 620, 355);
+        EXPECT_EQ(p.showCmd, c.wantShow) << c.show;
+        EXPECT_EQ(p.normalRight, c.wantR) << c.show << " " << c.r;
+        EXPECT_EQ(p.normalBottom, c.wantB) << c.show << " " << c.b;
+        EXPECT_GT(p.normalRight, p.normalLeft);
+        EXPECT_GT(p.normalBottom, p.normalTop);
+    }
+}
+
+TEST(SettingsReaders, AppliedAlphaClampedToTheDialogRange)
+{
+    struct {
+        int32_t stored, applied;
+    } cases[] = {
+        {0, 5},     {4, 5},    {5, 5},      {75, 75},       {255, 255},       {256, 255},
+        {512, 255}, {-256, 5}, {1000, 255}, {INT32_MIN, 5}, {INT32_MAX, 255},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(transparencyAlpha(c.stored), c.applied) << c.stored;
+}
+
 } // namespace
