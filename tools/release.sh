@@ -9,9 +9,10 @@
 #
 #     tools/release.sh [--build-dir DIR] [--out DIR]
 # With --build-dir (as the release test calls it) the program is taken from
-# DIR/lumora as it was built there. The version is the one in the program's
-# version record. Every time stamp inside both artefacts is the last
-# commit's, so the same tree and build give byte-identical files.
+# DIR/lumora as it was built there. The version is the program's own, read
+# from src/resources/version.h like the code and the resources read it.
+# Every time stamp inside both artefacts is the last commit's, so the same
+# tree and build give byte-identical files.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -39,9 +40,10 @@ for f in Lumora.exe dImport.txt ReadMe.htm; do
     [ -f "$files/$f" ] || { echo "release: $files/$f missing" >&2; exit 1; }
 done
 
-version=$(sed -n 's/^[[:space:]]*VALUE "ProductVersion", "\([0-9.]*\)".*/\1/p' \
-    "$root/src/resources/lumora.rc")
-[ -n "$version" ] || { echo "release: no ProductVersion in lumora.rc" >&2; exit 1; }
+version_h=$root/src/resources/version.h
+version_number() { sed -n "s/^#define LUMORA_VERSION_$1 \([0-9][0-9]*\)\$/\1/p" "$version_h"; }
+version=$(version_number MAJOR).$(version_number MINOR)
+[[ $version =~ ^[0-9]+\.[0-9]+$ ]] || { echo "release: no version in $version_h" >&2; exit 1; }
 
 # A program that needs a DLL beside it would not start from either artefact.
 bash "$root/tests/e2e/check_imports.sh" "$files/Lumora.exe" >/dev/null ||

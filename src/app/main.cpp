@@ -15,6 +15,7 @@
 #include "dialogs/dialog_host.h"
 #include "dialogs/question_box.h"
 #include "resources/resource.h"
+#include "resources/version.h"
 #include "settings/import.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
@@ -109,7 +110,7 @@ static HWND createMainWindow()
     centredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), MAIN_WINDOW_WIDTH,
                   MAIN_WINDOW_HEIGHT, &x, &y);
     return CreateWindowExA(
-        0, "LUMRDLG", "Lumora 1.1", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, x, y,
+        0, "LUMRDLG", LUMORA_TITLE, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, x, y,
         MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT, nullptr, nullptr, g_app.instance, nullptr);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "resources/version.h"
 #include "util/text.h"
 
 uint32_t alphaToPercent(int32_t alpha)
@@ -105,7 +106,7 @@ size_t supportMailAddress(const char *description, char *out, size_t size)
 {
     text_copy(out, size, "mailto:");
     text_append(out, size, SUPPORT_MAIL_ADDRESS);
-    text_append(out, size, "?subject=Lumora&body=v11 ");
+    text_append(out, size, "?subject=Lumora&body=" LUMORA_VERSION_TAG " ");
     return text_append(out, size, description);
 }
 

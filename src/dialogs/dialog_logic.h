@@ -73,8 +73,9 @@ size_t describeSystem(const SystemVersion *v, const SystemMetrics *m,
 size_t productPageAddress(char *out, size_t size);
 
 /* The support mail as an address for the shell: "mailto:", the support
-** address, "?subject=Lumora&body=v11 " and the system description, nothing
-** escaped. out holds size bytes. Returns the length. */
+** address, "?subject=Lumora&body=", the version without its dot ("v11"), a
+** space and the system description, nothing escaped. out holds size bytes.
+** Returns the length. */
 size_t supportMailAddress(const char *description, char *out, size_t size);
 
 /* The "Prog Dirs" page: where the program is and where it keeps its data,

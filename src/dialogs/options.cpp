@@ -9,6 +9,7 @@
 #include "dialogs/dialog_logic.h"
 #include "dialogs/tooltip.h"
 #include "resources/resource.h"
+#include "resources/version.h"
 #include "settings/import.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
@@ -68,7 +69,7 @@ static int chooseImportFile(HWND dlg, char path[PATH_SIZE])
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = path;
     ofn.nMaxFile = PATH_SIZE;
-    ofn.lpstrTitle = "Lumora 1.1";
+    ofn.lpstrTitle = LUMORA_TITLE;
     ofn.Flags =
         OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES;
     return GetOpenFileNameA(&ofn) ? 1 : 0;

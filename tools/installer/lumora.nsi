@@ -1,6 +1,7 @@
 ; lumora.nsi -- the Windows installer of Lumora, built by tools/release.sh:
-;     makensis -DVERSION=1.1 -DFILES=<folder with Lumora.exe, dImport.txt,
+;     makensis -DVERSION=<x.y> -DFILES=<folder with Lumora.exe, dImport.txt,
 ;              ReadMe.htm> -DICON=<lumora.ico> -DOUTFILE=<setup.exe> lumora.nsi
+; VERSION is the program's own, which release.sh reads from src/resources/version.h.
 ;
 ; Installs into Program Files\Tarnwick\Lumora with "DefSet.txt" beside the
 ; program, so that the learners' data lives in the user's application-data
