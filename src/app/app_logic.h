@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/layout.h"
+#include "app/layout_logic.h"
 #include "settings/settings.h"
 
 enum {

@@ -1,5 +1,5 @@
 /* layout_logic.cpp -- the main window's geometry table and its hit test. */
-#include "app/layout.h"
+#include "app/layout_logic.h"
 
 const MainLayout MAIN_LAYOUT = {
     {5, 5, 600, 200},

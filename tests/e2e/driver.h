@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/layout.h"
+#include "app/layout_logic.h"
 #include "driver_base.h"
 
 extern std::string g_exe;    /* Lumora.exe as given */

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/layout.h"
+#include "app/layout_logic.h"
 #include "driver_base.h"
 #include "resources/resource.h"
 

@@ -1,8 +1,8 @@
-/* layout.h -- the main window's geometry: the one table that the painter,
+/* layout_logic.h -- the main window's geometry: the one table that the painter,
 ** the hit test and the end-to-end tests read, so they can never disagree.
 ** Portable: no window is touched here. */
-#ifndef LUMORA_LAYOUT_H
-#define LUMORA_LAYOUT_H
+#ifndef LUMORA_LAYOUT_LOGIC_H
+#define LUMORA_LAYOUT_LOGIC_H
 
 #include <cstdint>
 
