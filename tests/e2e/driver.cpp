@@ -857,7 +857,7 @@ static std::string versionString(const std::vector<uint8_t> &info, const char *n
 }
 
 /* What the program file carries: its icons, manifest, version record and
-** the question box's template. */
+** the dialog templates with their styles. */
 static void testResources()
 {
     HMODULE m = LoadLibraryExA(g_exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -880,8 +880,24 @@ static void testResources()
               got.c_str());
     }
     check(FindResourceA(m, MAKEINTRESOURCEA(IDI_BOOK), RT_GROUP_ICON) != nullptr, "icon 502");
-    check(FindResourceA(m, MAKEINTRESOURCEA(IDD_QUESTION), RT_DIALOG) != nullptr,
-          "dialog template 1601");
+    /* The question box and About are system-modal frames, not pop-ups; the
+    ** other three are pop-ups brought to the foreground. */
+    const DWORD systemModal = DS_MODALFRAME | DS_CENTER | DS_SYSMODAL | DS_SETFONT | WS_CAPTION;
+    const DWORD foreground =
+        WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER | DS_SETFOREGROUND | DS_SETFONT;
+    const struct {
+        int id;
+        DWORD style;
+    } templates[] = {{IDD_QUESTION, systemModal},   {IDD_ABOUT, systemModal},
+                     {IDD_OPTIONS, foreground},     {IDD_WORD_DETAILS, foreground},
+                     {IDD_REPORT, foreground}};
+    for (const auto &t : templates) {
+        HRSRC r = FindResourceA(m, MAKEINTRESOURCEA(t.id), RT_DIALOG);
+        const DLGTEMPLATE *d = r ? (const DLGTEMPLATE *)LockResource(LoadResource(m, r)) : nullptr;
+        char what[64];
+        snprintf(what, sizeof what, "dialog template %d and its style 0x%08lx", t.id, t.style);
+        check(d && d->style == t.style, what, "got 0x%08lx", d ? d->style : 0ul);
+    }
     HRSRC man = FindResourceA(m, MAKEINTRESOURCEA(1), RT_MANIFEST);
     if (check(man != nullptr, "manifest")) {
         std::string text((const char *)LockResource(LoadResource(m, man)), SizeofResource(m, man));
