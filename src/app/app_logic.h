@@ -53,8 +53,8 @@ struct MenuEntry {
 
 /* What the context menu reflects. */
 struct MenuState {
-    int32_t reportOpen;          /* the Results Report is shown */
-    const char *currentWordText; /* the word in the window */
+    int32_t reportOpen;                /* the Results Report is shown */
+    const char *currentWordText;       /* the word in the window */
     const char *userNames[USER_COUNT]; /* the learners, slot order */
     int32_t userSlot;
     int32_t level; /* as knownLevel gives it: none is checked for LEVEL_UNKNOWN */

@@ -18,16 +18,16 @@ enum ButtonHit { HIT_NONE = 0, HIT_CORRECT, HIT_INCORRECT, HIT_SKIP };
 enum { BUTTON_COUNT = 3, LABEL_COUNT = 4, STATS_COUNT = 3 };
 
 struct MainLayout {
-    ClientRect wordPanel;            /* the shown word, centred */
-    ClientRect lowerPanel;           /* labels, figures and buttons */
-    ClientRect buttons[BUTTON_COUNT];   /* Correct, Incorrect, Skip */
-    ClientRect labels[LABEL_COUNT];     /* "User:", "Total:", "Session:", "Word:" */
-    ClientRect name;                 /* the learner's name */
-    ClientRect stats[STATS_COUNT];      /* the learner's total, the session, the word */
-    int32_t cornerSize;              /* width and height of the rounded corners' ellipse */
-    int32_t wordFontHeight;          /* Arial, weight 1000 */
-    int32_t textFontHeight;          /* labels (bold) and values (regular) */
-    int32_t buttonFontHeight;        /* button captions, bold */
+    ClientRect wordPanel;             /* the shown word, centred */
+    ClientRect lowerPanel;            /* labels, figures and buttons */
+    ClientRect buttons[BUTTON_COUNT]; /* Correct, Incorrect, Skip */
+    ClientRect labels[LABEL_COUNT];   /* "User:", "Total:", "Session:", "Word:" */
+    ClientRect name;                  /* the learner's name */
+    ClientRect stats[STATS_COUNT];    /* the learner's total, the session, the word */
+    int32_t cornerSize;               /* width and height of the rounded corners' ellipse */
+    int32_t wordFontHeight;           /* Arial, weight 1000 */
+    int32_t textFontHeight;           /* labels (bold) and values (regular) */
+    int32_t buttonFontHeight;         /* button captions, bold */
 };
 
 extern const MainLayout MAIN_LAYOUT;

@@ -180,10 +180,9 @@ static void onLButtonUp(LPARAM lp)
 static void onCreate(HWND hwnd)
 {
     g_app.mainWindow = hwnd;
-    g_dialogHost.tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                                           TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                           g_app.instance, nullptr);
+    g_dialogHost.tooltip = CreateWindowExA(
+        WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, g_app.instance, nullptr);
     if (g_settings.transparent) applyTransparency(hwnd, g_settings.alpha);
     applyOnTop(hwnd, g_settings.onTop);
 }

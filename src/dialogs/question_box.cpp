@@ -78,7 +78,8 @@ int32_t runQuestionBox(HWND owner)
     ** repeat the previous box's answer, and its parameters are cleared as
     ** its close would have done. */
     g_question.result = ANSWER_SECOND;
-    DialogBoxParamA(g_dialogHost.instance, MAKEINTRESOURCEA(IDD_QUESTION), owner, questionBoxProc, 0);
+    DialogBoxParamA(g_dialogHost.instance, MAKEINTRESOURCEA(IDD_QUESTION), owner, questionBoxProc,
+                    0);
     questionBoxReset(&g_question);
     return g_question.result;
 }

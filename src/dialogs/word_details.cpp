@@ -364,7 +364,8 @@ static INT_PTR CALLBACK detailsProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
 
 void runWordDetails(HWND owner)
 {
-    DialogBoxParamA(g_dialogHost.instance, MAKEINTRESOURCEA(IDD_WORD_DETAILS), owner, detailsProc, 0);
+    DialogBoxParamA(g_dialogHost.instance, MAKEINTRESOURCEA(IDD_WORD_DETAILS), owner, detailsProc,
+                    0);
 }
 
 int32_t resultsReportOpen()

@@ -888,8 +888,10 @@ static void testResources()
     const struct {
         int id;
         DWORD style;
-    } templates[] = {{IDD_QUESTION, systemModal},   {IDD_ABOUT, systemModal},
-                     {IDD_OPTIONS, foreground},     {IDD_WORD_DETAILS, foreground},
+    } templates[] = {{IDD_QUESTION, systemModal},
+                     {IDD_ABOUT, systemModal},
+                     {IDD_OPTIONS, foreground},
+                     {IDD_WORD_DETAILS, foreground},
                      {IDD_REPORT, foreground}};
     for (const auto &t : templates) {
         HRSRC r = FindResourceA(m, MAKEINTRESOURCEA(t.id), RT_DIALOG);
