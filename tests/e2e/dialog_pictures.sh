@@ -9,9 +9,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-tools=$root/tools
-. "$tools/wine-env.sh"
-. "$tools/xvfb.sh"
+. "$root/tools/wine-session.sh"
 
 [ "${1:-}" = "--build-dir" ] || { echo "usage: $0 --build-dir DIR" >&2; exit 2; }
 build=$(cd "$2" && pwd)
@@ -19,19 +17,10 @@ exe=$build/lumora/Lumora.exe
 driver=$build/e2e/e2e_driver.exe
 [ -f "$exe" ] && [ -f "$driver" ] || { echo "pictures: $exe or $driver missing" >&2; exit 1; }
 
-. "$tools/wine-clone.sh"
-wine_clone || { echo "pictures: no Wine prefix" >&2; exit 1; }
+wine_session_start || exit 1
 work=$root/build/e2e-runs/pictures-$$
 mkdir -p "$work"
-cleanup()
-{
-    wine_clone_remove
-    xvfb_stop
-}
-trap cleanup EXIT
-xvfb_start || exit 1
 
-zpath() { local p=${1//\//\\}; echo "Z:$p"; }
 LUMORA_PICTURES=1 timeout 120 wine "$driver" "$(zpath "$exe")" "$(zpath "$work")" pictures \
     </dev/null >"$work/driver.log" 2>&1 &
 pid=$!
@@ -41,8 +30,7 @@ while kill -0 "$pid" 2>/dev/null; do
         name=$(basename "$req" .req)
         name=${name#picture-}
         read -r x y w h <"$req"
-        import -window root -crop "${w}x${h}+${x}+${y}" +repage \
-            "$root/build/e2e-dialog-$name.png" 2>/dev/null &&
+        screenshot "$root/build/e2e-dialog-$name.png" "$x" "$y" "$w" "$h" 2>/dev/null &&
             echo "picture: $root/build/e2e-dialog-$name.png"
         rm -f "$req"
         touch "$work/picture-$name.done"
