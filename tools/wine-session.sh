@@ -115,6 +115,11 @@ bmp_to_png()
     fi
 }
 
+# import reads every window from itself. xwd -root does not: a window that
+# lies wholly inside a lower window of the same visual and colour map (a
+# question box over the main window) is read from that lower window, where X
+# leaves what other windows cover undefined, and Xvfb gives black there
+# although the screen shows the box.
 screenshot()
 {
     local out=$1

@@ -108,21 +108,36 @@ static int tooltipCount(Program &p)
 
 /* Asks the picture helper (dialog_pictures.sh, outside Wine) to save the
 ** screen area of the dialog as build/e2e-dialog-<name>.png: the request file
-** names the rectangle, the helper answers with a second file. Pictures are
-** taken from the X server, the only place where the dialogs' text shows. */
-static bool requestPicture(HWND dlg, const char *name)
+** names the rectangle and, within it, the area of the control that shows
+** text; the helper answers with a second file that holds the number of
+** colours in that area. Pictures are taken from the X server, the only
+** place where the dialogs' text shows; a single colour there means that a
+** person would see no text (a window left black or unpainted). */
+static bool requestPicture(HWND dlg, const char *name, HWND text)
 {
     Sleep(500);
-    RECT r;
+    RECT r, t;
     GetWindowRect(dlg, &r);
+    GetWindowRect(text, &t);
     std::string base = g_work + "picture-" + name;
-    char rect[80];
-    int n = snprintf(rect, sizeof rect, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left,
-                     r.bottom - r.top);
+    char rect[160];
+    int n = snprintf(rect, sizeof rect, "%ld %ld %ld %ld %ld %ld %ld %ld\n", r.left, r.top,
+                     r.right - r.left, r.bottom - r.top, t.left - r.left, t.top - r.top,
+                     t.right - t.left, t.bottom - t.top);
     writeBytes(base + ".tmp", std::vector<uint8_t>(rect, rect + n));
     MoveFileA((base + ".tmp").c_str(), (base + ".req").c_str());
-    return check(waitFor([&] { return exists(base + ".done"); }, 10000), "picture saved", "%s",
-                 name);
+    if (!check(waitFor([&] { return exists(base + ".done"); }, 10000), "picture saved", "%s", name))
+        return false;
+    std::vector<uint8_t> answer = readBytes(base + ".done");
+    int colours = atoi(std::string(answer.begin(), answer.end()).c_str());
+    return check(colours > 1, "the picture shows the text", "%s: %d colours where it is", name,
+                 colours);
+}
+
+/* A picture of a question box, checked where its message is. */
+static void questionPicture(HWND q, const char *name)
+{
+    requestPicture(q, name, GetDlgItem(q, IDC_QUESTION_TEXT));
 }
 
 /* The main window's "Session:" figures. */
@@ -671,8 +686,9 @@ static void testAbout()
     closeProgram(p);
 }
 
-/* pictures: each dialog as people see it, for the picture helper. Without
-** the helper (LUMORA_PICTURES unset) there is nothing to do. */
+/* pictures: each dialog and each question box as people see it, for the
+** picture helper. Without the helper (LUMORA_PICTURES unset) there is nothing
+** to do. */
 static void testPictures()
 {
     if (!getenv("LUMORA_PICTURES")) {
@@ -681,35 +697,54 @@ static void testPictures()
     }
     Program p;
     std::string dir = freshFolder("pictures");
-    if (!launch(p, dir, true)) return;
+    if (!start(p, dir) || !answerWelcome(p, [](HWND q) { questionPicture(q, "welcome"); }) ||
+        !waitMain(p))
+        return;
     clickButton(p, HIT_CORRECT);
     clickButton(p, HIT_INCORRECT);
     HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
     if (d) {
-        requestPicture(d, "options");
+        requestPicture(d, "options", GetDlgItem(d, IDC_OPT_IMPORT));
+        /* For the exit confirmation at the end. */
+        ask(GetDlgItem(d, IDC_OPT_CONFIRM), BM_SETCHECK, BST_CHECKED);
         pressNow(d, IDOK);
     }
     d = openDetails(p);
     if (d) {
         setText(GetDlgItem(d, IDC_WD_NOTES), "Rhymes with cat.");
-        requestPicture(d, "word-details");
+        requestPicture(d, "word-details", GetDlgItem(d, IDC_WD_NOTES));
+        pressLater(d, IDC_WD_DELETE);
+        HWND q = nullptr;
+        if (check(waitFor([&] { return (q = findQuestion(p.pid(), d)) != nullptr; }),
+                  "Delete asks")) {
+            questionPicture(q, "delete-confirmation");
+            PostMessageA(GetDlgItem(q, IDC_QUESTION_SECOND), BM_CLICK, 0, 0);
+            waitFor([&] { return !IsWindow(q); });
+        }
         pressNow(d, IDCANCEL);
     }
     d = openDialog(p, CMD_REPORT, "Results Report", nullptr);
     if (d) {
-        requestPicture(d, "report");
+        requestPicture(d, "report", GetDlgItem(d, IDC_WD_NOTES));
         pressNow(d, IDOK);
     }
     d = openDialog(p, CMD_ABOUT, "About Lumora", p.main);
     if (d) {
-        requestPicture(d, "about");
+        requestPicture(d, "about", GetDlgItem(d, IDC_ABOUT_PAGE_TEXT));
         HWND pages = GetDlgItem(d, IDC_ABOUT_PAGES);
         ask(pages, CB_SETCURSEL, 1);
         ask(d, WM_COMMAND, MAKEWPARAM(IDC_ABOUT_PAGES, CBN_SELCHANGE), (LPARAM)pages);
-        requestPicture(d, "about-diagnostics");
+        requestPicture(d, "about-diagnostics", GetDlgItem(d, IDC_ABOUT_PAGE_TEXT));
         pressNow(d, IDOK);
     }
-    closeProgram(p);
+    PostMessageA(p.main, WM_CLOSE, 0, 0);
+    HWND q = nullptr;
+    if (check(waitFor([&] { return (q = findQuestion(p.pid(), p.main)) != nullptr; }),
+              "Exit asks")) {
+        questionPicture(q, "exit-confirmation");
+        PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+    }
+    check(p.ended(15000), "\"Yes, close please\" ends the program");
 }
 
 /* A learner's name with "&" shows it as written. The menu's captions cannot

@@ -181,8 +181,7 @@ bool start(Program &p, const std::string &dir)
     return true;
 }
 
-/* Answers the first-start welcome with "Start" after checking its texts. */
-bool answerWelcome(Program &p)
+bool answerWelcome(Program &p, const std::function<void(HWND)> &whileShown)
 {
     HWND q = nullptr;
     if (!check(waitFor([&] { return (q = findQuestion(p.pid(), nullptr)) != nullptr; }, 10000),
@@ -195,6 +194,7 @@ bool answerWelcome(Program &p)
               textOf(GetDlgItem(q, IDC_QUESTION_SECOND)) == "View ReadMe",
           "welcome buttons");
     check(GetWindowLongA(q, GWL_EXSTYLE) & WS_EX_TOPMOST, "question box is topmost");
+    if (whileShown) whileShown(q);
     PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
     return true;
 }

@@ -144,8 +144,9 @@ void saveBmp(const Shot &s, const std::string &path);
 std::string freshFolder(const char *name, bool withImport = true);
 
 bool start(Program &p, const std::string &dir);
-/* Answers the first-start welcome with "Start". */
-bool answerWelcome(Program &p);
+/* Answers the first-start welcome with "Start", after checking its texts
+** and handing the box to whileShown, when given. */
+bool answerWelcome(Program &p, const std::function<void(HWND)> &whileShown = nullptr);
 /* Waits for the main window, its first paint and its first word. */
 bool waitMain(Program &p);
 /* Starts the program in dir, answering the welcome when it is a first start. */
