@@ -13,9 +13,8 @@ build=${LUMORA_WIN_BUILD:-$root/build/win}
 . "$here/win-build.sh"
 win_build "$build" Lumora e2e_driver e2e_empty_window
 
-. "$here/xvfb.sh"
-. "$here/wine-clone.sh"
-wine_clone
+. "$here/wine-session.sh"
+wine_session_start
 
 dir=$root/build/bench-startup
 mkdir -p "$dir"
@@ -25,8 +24,5 @@ if [ ! -f "$dir/LUDB.lbf" ]; then
     awk 'BEGIN { for (i = 0; i < 100000; i++) printf "word%06d\r\n", i }' >"$dir/dImport.txt"
 fi
 
-trap 'wine_clone_remove; xvfb_stop' EXIT
-xvfb_start
-zpath() { local p=${1//\//\\}; echo "Z:$p"; }
 wine "$build/e2e/e2e_driver.exe" "$(zpath "$dir/Lumora.exe")" "$(zpath "$dir")" bench-startup \
     "$(zpath "$build/e2e/e2e_empty_window.exe")" "$(zpath "$dir")\\" "$runs" </dev/null

@@ -10,8 +10,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-. "$here/wine-env.sh"
-. "$here/xvfb.sh"
+. "$here/wine-session.sh"
 
 build=
 if [ "${1:-}" = "--build-dir" ]; then
@@ -30,9 +29,6 @@ exe=$build/lumora/Lumora.exe
 driver=$build/e2e/e2e_driver.exe
 [ -f "$exe" ] && [ -f "$driver" ] || { echo "e2e: $exe or $driver missing" >&2; exit 1; }
 
-. "$here/wine-clone.sh"
-wine_clone || { echo "e2e: no Wine prefix" >&2; exit 1; }
-
 # The run folder is named after the tests, kept short: the program's paths
 # under it must stay within Windows' 260 characters.
 name=$(IFS=_; echo "${tests[*]}")
@@ -41,28 +37,12 @@ work=$root/build/e2e-runs/$name-$$
 mkdir -p "$work"
 log=$work/driver.log
 
-cleanup()
-{
-    wine_clone_remove
-    xvfb_stop
-}
-trap cleanup EXIT
-
-xvfb_start || exit 1
-zpath() { local p=${1//\//\\}; echo "Z:$p"; }
+wine_session_start || exit 1
 timeout "${E2E_TIMEOUT:-280}" wine "$driver" "$(zpath "$exe")" "$(zpath "$work")" "${tests[@]}" </dev/null >"$log" 2>&1
 rc=$?
 cat "$log"
 [ $rc -eq 124 ] && echo "e2e: the driver timed out"
 
-if [ -f "$work/main_window.bmp" ]; then
-    shot=$root/build/e2e-main-window.png
-    if convert "$work/main_window.bmp" "$shot" 2>/dev/null; then
-        echo "screenshot: $shot"
-    else
-        cp "$work/main_window.bmp" "$root/build/e2e-main-window.bmp"
-        echo "screenshot: $root/build/e2e-main-window.bmp"
-    fi
-fi
+[ -f "$work/main_window.bmp" ] && bmp_to_png "$work/main_window.bmp" "$root/build/e2e-main-window.png"
 [ $rc -eq 0 ] && rm -rf "$work"
 exit $rc

@@ -28,15 +28,16 @@ LUMORA_KILL_POINTS=$points LUMORA_KILL_SEED=$seed E2E_TIMEOUT=$((points * 3 + 12
 rc=${PIPESTATUS[0]}
 
 echo "== $rounds kills of the whole of Wine"
-. "$here/wine-env.sh"
-. "$here/xvfb.sh"
-. "$here/wine-clone.sh"
-wine_clone || { echo "killtest: no Wine prefix" >&2; exit 1; }
+. "$here/wine-session.sh"
+on_session_end()
+{
+    local p
+    p=$(prefix_pids)
+    [ -n "$p" ] && kill -9 $p 2>/dev/null
+}
+wine_session_start || exit 1
 work=$root/build/e2e-runs/wine-kills-$$
 mkdir -p "$work"
-trap 'p=$(prefix_pids); [ -n "$p" ] && kill -9 $p 2>/dev/null; wine_clone_remove; xvfb_stop' EXIT
-xvfb_start || exit 1
-zpath() { local p=${1//\//\\}; echo "Z:$p"; }
 # The Wine processes of this run's prefix, and no others (not its Xvfb).
 prefix_pids()
 {

@@ -4,8 +4,7 @@
 # half-made by an interrupted run is built again from scratch.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/wine-env.sh"
-. "$here/xvfb.sh"
+. "$here/wine-session.sh"
 
 final=$WINEPREFIX
 marker=$final/.lumora-prefix-ready

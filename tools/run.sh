@@ -24,28 +24,19 @@ echo "ready folder: $ready"
 # A clone of its own: stopping this run's wineserver must never touch a
 # test run that shares the test prefix. The program keeps its data in the
 # ready folder, so nothing of value stays in the clone.
-. "$here/xvfb.sh"
-. "$here/wine-clone.sh"
-wine_clone
-
-trap 'wine_clone_remove; xvfb_stop' EXIT
-if [ -n "${DISPLAY:-}" ]; then
+. "$here/wine-session.sh"
+had_display=${DISPLAY:-}
+wine_session_start --use-display
+if [ -n "$had_display" ]; then
     cd "$ready"
     wine "$ready/Lumora.exe"
     exit 0
 fi
 
-xvfb_start
-zpath() { local p=${1//\//\\}; echo "Z:$p"; }
 shots=$root/build/run-shot
 mkdir -p "$shots"
 rm -f "$shots/lumora.bmp"
 wine "$build/e2e/e2e_driver.exe" "$(zpath "$ready/Lumora.exe")" "$(zpath "$shots")" show \
     </dev/null >"$shots/show.log" 2>&1 || { cat "$shots/show.log"; exit 1; }
-png=$root/build/lumora-window.png
-if convert "$shots/lumora.bmp" "$png" 2>/dev/null; then
-    echo "screenshot: $png"
-else
-    echo "screenshot: $shots/lumora.bmp"
-fi
+bmp_to_png "$shots/lumora.bmp" "$root/build/lumora-window.png"
 echo "Lumora ran headless and was closed through its Exit command; its data is in $ready"

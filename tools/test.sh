@@ -113,8 +113,6 @@ run_ctest()
     return 0
 }
 
-has_sources() { compgen -G "$1" >/dev/null; }
-
 section "dependencies"
 if bash tools/deps.sh; then echo "all present"; else fail_step "dependencies"; fi
 mkdir -p "$logs"
@@ -138,9 +136,7 @@ fi
 
 if wanted tsan; then
     section "engine tests under ThreadSanitizer (clang)"
-    if ! has_sources 'tests/tutor/*.cpp'; then
-        echo "skipped: no engine tests yet"
-    elif configure_build tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    if configure_build tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DLUMORA_SANITIZE=thread -DLUMORA_TEST_MODULES=tutor; then
         # ThreadSanitizer of clang 14 cannot place its shadow memory when the
         # kernel randomises mappings with more than 28 bits; run without ASLR then.
@@ -174,9 +170,7 @@ fi
 
 if wanted fuzz; then
     section "fuzzing (clang, libFuzzer + AddressSanitizer + UBSan)"
-    if ! has_sources 'tests/fuzz/fuzz_*.cpp' || [ ! -f tests/fuzz/CMakeLists.txt ]; then
-        echo "skipped: no fuzz targets yet"
-    elif configure_build fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    if configure_build fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DLUMORA_SANITIZE=fuzzer-no-link,address,undefined -DLUMORA_FUZZ=ON \
         -DLUMORA_TEST_MODULES=; then
         mapfile -t targets < <(find build/fuzz -type f -name 'fuzz_*' -perm -u+x | sort)

@@ -1,19 +1,20 @@
 /* question_box_test.cpp -- the question box that cannot be shown; Windows
-** only, run under Wine like the other Windows tests. */
+** only, run under Wine like the other Windows tests. The Windows test
+** program links the box's own file; the host record that the box reads its
+** instance from is defined here, as the program's start-up defines it. */
 #if defined(_WIN32)
 
 #include <gtest/gtest.h>
 
-/* test_dialogs links the dialogs' window-free logic only, so the box's own
-** file is compiled into this test, with the host record it uses. */
-#include "dialogs/question_box.cpp"
+#include "dialogs/dialog_host.h"
+#include "dialogs/question_box.h"
 
 DialogHost g_dialogHost;
 
 /* A previous box answered "Yes"; the next one cannot be created, neither
-** its owner nor its template (this program has none) existing. Before, it returned the old "Yes",
-*so a "Delete this word?"
-** that failed to open deleted the word. */
+** its owner nor its template (this program has none) existing. It used to
+** return the old "Yes", so a "Delete this word?" that failed to open deleted
+** the word. */
 TEST(QuestionBox, OneThatCannotOpenRefusesAndClearsItsParameters)
 {
     g_dialogHost.instance = GetModuleHandleA(nullptr);

@@ -18,20 +18,6 @@
 
 /* -- helpers --------------------------------------------------------------- */
 
-static HWND findDialog(Program &p, const char *title, HWND owner)
-{
-    HWND d = nullptr;
-    waitFor([&] { return (d = findWindowOf(p.pid(), "#32770", title, owner, false)) != nullptr; });
-    return d;
-}
-
-/* Posts a command to the main window and waits for the dialog it opens. */
-static HWND openDialog(Program &p, int cmd, const char *title, HWND owner)
-{
-    PostMessageA(p.main, WM_COMMAND, cmd, 0);
-    return findDialog(p, title, owner);
-}
-
 static int countDialogs(Program &p, const char *title)
 {
     struct Count {
@@ -64,11 +50,6 @@ static void pressNow(HWND dlg, int id)
 static void pressLater(HWND dlg, int id)
 {
     PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
-}
-
-static void setText(HWND h, const std::string &text)
-{
-    SendMessageTimeoutA(h, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 
 static std::string item(HWND dlg, int id)
@@ -127,21 +108,36 @@ static int tooltipCount(Program &p)
 
 /* Asks the picture helper (dialog_pictures.sh, outside Wine) to save the
 ** screen area of the dialog as build/e2e-dialog-<name>.png: the request file
-** names the rectangle, the helper answers with a second file. Pictures are
-** taken from the X server, the only place where the dialogs' text shows. */
-static bool requestPicture(HWND dlg, const char *name)
+** names the rectangle and, within it, the area of the control that shows
+** text; the helper answers with a second file that holds the number of
+** colours in that area. Pictures are taken from the X server, the only
+** place where the dialogs' text shows; a single colour there means that a
+** person would see no text (a window left black or unpainted). */
+static bool requestPicture(HWND dlg, const char *name, HWND text)
 {
     Sleep(500);
-    RECT r;
+    RECT r, t;
     GetWindowRect(dlg, &r);
+    GetWindowRect(text, &t);
     std::string base = g_work + "picture-" + name;
-    char rect[80];
-    int n = snprintf(rect, sizeof rect, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left,
-                     r.bottom - r.top);
+    char rect[160];
+    int n = snprintf(rect, sizeof rect, "%ld %ld %ld %ld %ld %ld %ld %ld\n", r.left, r.top,
+                     r.right - r.left, r.bottom - r.top, t.left - r.left, t.top - r.top,
+                     t.right - t.left, t.bottom - t.top);
     writeBytes(base + ".tmp", std::vector<uint8_t>(rect, rect + n));
     MoveFileA((base + ".tmp").c_str(), (base + ".req").c_str());
-    return check(waitFor([&] { return exists(base + ".done"); }, 10000), "picture saved", "%s",
-                 name);
+    if (!check(waitFor([&] { return exists(base + ".done"); }, 10000), "picture saved", "%s", name))
+        return false;
+    std::vector<uint8_t> answer = readBytes(base + ".done");
+    int colours = atoi(std::string(answer.begin(), answer.end()).c_str());
+    return check(colours > 1, "the picture shows the text", "%s: %d colours where it is", name,
+                 colours);
+}
+
+/* A picture of a question box, checked where its message is. */
+static void questionPicture(HWND q, const char *name)
+{
+    requestPicture(q, name, GetDlgItem(q, IDC_QUESTION_TEXT));
 }
 
 /* The main window's "Session:" figures. */
@@ -170,7 +166,7 @@ static bool exitConfirmed(Program &p)
         [&] {
             HWND box = findQuestion(p.pid(), p.main);
             if (box) PostMessageA(GetDlgItem(box, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
-            return ended(p, 0);
+            return p.ended(0);
         },
         15000);
 }
@@ -181,20 +177,14 @@ static void testOptions()
 {
     Program p;
     std::string dir = freshFolder("options");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     uint64_t zeroSession = sessionArea(settledShot(p));
     clickButton(p, HIT_CORRECT);
     check(sessionArea(settledShot(p)) != zeroSession, "an answer shows in Session:");
 
     int toolsBefore = tooltipCount(p);
     HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
-    if (!check(d != nullptr, "Options opens, owned by the main window")) {
-        cleanUp(p);
-        return;
-    }
+    if (!check(d != nullptr, "Options opens, owned by the main window")) return;
     check(item(d, IDC_OPT_PERCENT) == "71", "alpha 75 shows as 71", "'%s'",
           item(d, IDC_OPT_PERCENT).c_str());
     HWND level = GetDlgItem(d, IDC_OPT_LEVEL);
@@ -256,7 +246,6 @@ static void testOptions()
               word32(set, SET_ALPHA) == 130,
           "confirm, level and alpha stored", "%u %u %u", word32(set, SET_CONFIRM),
           word32(set, SET_LEVEL), word32(set, SET_ALPHA));
-    cleanUp(p);
 }
 
 /* Import through the system's open-file dialog, which starts in the
@@ -271,16 +260,10 @@ static void testImport()
 
     Program p;
     std::string dir = freshFolder("import");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     StoreView before = readStore(dir);
     HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
-    if (!check(d != nullptr, "Options opens")) {
-        cleanUp(p);
-        return;
-    }
+    if (!check(d != nullptr, "Options opens")) return;
     pressLater(d, IDC_OPT_IMPORT);
     HWND pick = findDialog(p, "Lumora 1.1", d);
     if (check(pick != nullptr, "Import opens the open-file dialog \"Lumora 1.1\" over Options")) {
@@ -308,7 +291,6 @@ static void testImport()
           "a word already stored is not added again", "%u -> %u", before.usedCount(),
           after.usedCount());
     DeleteFileA(file.c_str());
-    cleanUp(p);
 }
 
 /* -- Word Details ---------------------------------------------------------- */
@@ -339,17 +321,11 @@ static bool closeDetails(HWND d, int id)
     return waitFor([&] { return !IsWindow(d); });
 }
 
-static void testWordDetails()
+/* A closed store in dir where, for every word, learner 1 answered 7 times,
+** 3 correctly, and learner 5 a billion times, all but one correctly. */
+static bool answerEveryWord(const std::string &dir)
 {
-    Program p;
-    std::string dir = freshFolder("word_details");
-    if (!launch(p, dir, true) || !closeProgram(p)) {
-        cleanUp(p);
-        return;
-    }
-    cleanUp(p);
-    /* Every word: learner 1 answered 7 times, 3 correctly; learner 5 a
-    ** billion times, all but one correctly. */
+    if (!runOnce(dir, true)) return false;
     std::vector<uint8_t> b = readBytes(dir + "LUDB.lbf");
     StoreView v{b};
     auto put = [&](uint32_t s, uint32_t k, uint32_t value) {
@@ -365,16 +341,12 @@ static void testWordDetails()
             put(s, 12, 999999999);
         }
     writeBytes(dir + "LUDB.lbf", b);
-    if (!launch(p, dir, false)) {
-        cleanUp(p);
-        return;
-    }
+    return true;
+}
 
-    HWND d = openDetails(p);
-    if (!check(d != nullptr, "Edit opens Word Details on the shown word")) {
-        cleanUp(p);
-        return;
-    }
+/* The list, the count and each learner's figures of the shown word. */
+static void checkFigures(HWND d, const std::string &dir)
+{
     HWND list = GetDlgItem(d, IDC_WD_WORD);
     StoreView s0 = readStore(dir);
     uint32_t count = s0.usedCount();
@@ -394,9 +366,17 @@ static void testWordDetails()
     check(
         item(d, IDC_WD_GRID_FIRST + 12) == "1000000000" && item(d, IDC_WD_GRID_FIRST + 14) == "99",
         "a billion answers give their true share", "'%s'", item(d, IDC_WD_GRID_FIRST + 14).c_str());
+}
 
-    /* An edit left with a move is stored, and stays after Cancel. */
-    int dirStep = pos == (int)count - 1 ? IDC_WD_PREV : IDC_WD_NEXT;
+/* An edit left with a move is stored, and stays after Cancel; a choice in
+** the list stores what the field held before it, as typed. Ends with Cancel. */
+static void checkEditsKept(HWND d, const std::string &dir)
+{
+    HWND list = GetDlgItem(d, IDC_WD_WORD);
+    int count = (int)readStore(dir).usedCount();
+    int pos = (int)ask(list, CB_GETCURSEL);
+    std::string first = item(d, IDC_WD_WORD);
+    int dirStep = pos == count - 1 ? IDC_WD_PREV : IDC_WD_NEXT;
     setText(list, "edited-word");
     setText(GetDlgItem(d, IDC_WD_NOTES), "a note");
     pressNow(d, dirStep);
@@ -408,7 +388,6 @@ static void testWordDetails()
     pressNow(d, dirStep == IDC_WD_NEXT ? IDC_WD_PREV : IDC_WD_NEXT);
     check(item(d, IDC_WD_WORD) == "edited-word" && listText(list, pos) == first,
           "coming back shows the stored text, while the list keeps the old one");
-    /* A choice in the list stores what the field held before it, as typed. */
     int other = pos >= 2 ? pos - 2 : pos + 2;
     setText(list, "typed-word");
     ask(d, WM_COMMAND, MAKEWPARAM(IDC_WD_WORD, CBN_EDITCHANGE), (LPARAM)list);
@@ -425,16 +404,17 @@ static void testWordDetails()
     StoreView s2 = readStore(dir);
     check(usedWithWord(s2, "typed-word") == 1 && usedWithWord(s2, "dropped-edit") == 0,
           "after Cancel the moved-on edit stays, the last one is dropped");
+}
 
-    /* New adds "New Word" at the end; afterwards the shown word is the same. */
-    d = openDetails(p);
-    if (!d) {
-        cleanUp(p);
-        return;
-    }
-    list = GetDlgItem(d, IDC_WD_WORD);
+/* New adds "New Word" at the end; after OK and the re-sort the dialog opens
+** again on the word shown before. Returns that dialog, or null. */
+static HWND checkNew(Program &p, const std::string &dir)
+{
+    HWND d = openDetails(p);
+    if (!d) return nullptr;
+    HWND list = GetDlgItem(d, IDC_WD_WORD);
     std::string shown = item(d, IDC_WD_WORD);
-    count = readStore(dir).usedCount();
+    uint32_t count = readStore(dir).usedCount();
     int tools = tooltipCount(p);
     pressNow(d, IDC_WD_NEW);
     check(tooltipCount(p) == tools && tools >= 7, "the rebuilt list keeps its one tooltip",
@@ -452,14 +432,15 @@ static void testWordDetails()
     d = openDetails(p);
     check(d && item(d, IDC_WD_WORD) == shown, "after the re-sort the shown word is the same word",
           "'%s' / '%s'", d ? item(d, IDC_WD_WORD).c_str() : "", shown.c_str());
-    if (!d) {
-        cleanUp(p);
-        return;
-    }
+    return d;
+}
 
-    /* Copy: the same text and notes, zero statistics. */
-    list = GetDlgItem(d, IDC_WD_WORD);
-    count = readStore(dir).usedCount();
+/* Copy: the same text and notes, zero statistics. Ends with OK. */
+static void checkCopy(HWND d, const std::string &dir)
+{
+    HWND list = GetDlgItem(d, IDC_WD_WORD);
+    std::string shown = item(d, IDC_WD_WORD);
+    uint32_t count = readStore(dir).usedCount();
     setText(GetDlgItem(d, IDC_WD_NOTES), "copied notes");
     pressNow(d, IDC_WD_COPY);
     StoreView s4 = readStore(dir);
@@ -475,16 +456,16 @@ static void testWordDetails()
     check((int)ask(list, CB_GETCURSEL) == (int)count && item(d, IDC_WD_GRID_FIRST) == "0",
           "and shows the copy at the end");
     closeDetails(d, IDOK);
+}
 
-    /* Delete asks first; "No" keeps the word, "Yes" shows the next one. */
-    d = openDetails(p);
-    if (!d) {
-        cleanUp(p);
-        return;
-    }
-    list = GetDlgItem(d, IDC_WD_WORD);
-    count = readStore(dir).usedCount();
-    pos = (int)ask(list, CB_GETCURSEL);
+/* Delete asks first; "No" keeps the word, "Yes" shows the next one. */
+static void checkDelete(Program &p, const std::string &dir)
+{
+    HWND d = openDetails(p);
+    if (!d) return;
+    HWND list = GetDlgItem(d, IDC_WD_WORD);
+    uint32_t count = readStore(dir).usedCount();
+    int pos = (int)ask(list, CB_GETCURSEL);
     std::string victim = item(d, IDC_WD_WORD);
     int victims = usedWithWord(readStore(dir), victim);
     std::string next = listText(list, pos + 1 < (int)count ? pos + 1 : pos - 1);
@@ -517,9 +498,24 @@ static void testWordDetails()
         check(item(d, IDC_WD_COUNT) == std::to_string(count - 1) + " Words", "the count falls");
     }
     closeDetails(d, IDCANCEL);
-    check(!ended(p, 0), "the program runs on");
+}
+
+static void testWordDetails()
+{
+    std::string dir = freshFolder("word_details");
+    if (!answerEveryWord(dir)) return;
+    Program p;
+    if (!launch(p, dir, false)) return;
+    HWND d = openDetails(p);
+    if (!check(d != nullptr, "Edit opens Word Details on the shown word")) return;
+    checkFigures(d, dir);
+    checkEditsKept(d, dir);
+    d = checkNew(p, dir);
+    if (!d) return;
+    checkCopy(d, dir);
+    checkDelete(p, dir);
+    check(!p.ended(0), "the program runs on");
     closeProgram(p);
-    cleanUp(p);
 }
 
 /* Deleting every word leaves an empty dialog that reads and writes nothing,
@@ -530,16 +526,10 @@ static void testDeleteAll()
     std::string dir = freshFolder("delete_all", false);
     const char words[] = "ant\r\nbee\r\ncat\r\ndog\r\nelk\r\nfox\r\ngnu\r\nhen\r\nibis\r\njay\r\n";
     writeBytes(dir + "dImport.txt", std::vector<uint8_t>(words, words + sizeof words - 1));
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     /* Add Word opens on a new word, which Cancel keeps. */
     HWND d = openDialog(p, CMD_ADD_WORD, "Word Details", p.main);
-    if (!check(d != nullptr, "Add Word opens Word Details")) {
-        cleanUp(p);
-        return;
-    }
+    if (!check(d != nullptr, "Add Word opens Word Details")) return;
     check(item(d, IDC_WD_WORD) == "New Word" && item(d, IDC_WD_COUNT) == "11 Words" &&
               ask(GetDlgItem(d, IDC_WD_WORD), CB_GETCURSEL) == 10,
           "on \"New Word\", at the end");
@@ -547,10 +537,7 @@ static void testDeleteAll()
     check(usedWithWord(readStore(dir), "New Word") == 1, "Cancel leaves the new word stored");
 
     d = openDetails(p);
-    if (!check(d != nullptr, "Word Details opens")) {
-        cleanUp(p);
-        return;
-    }
+    if (!check(d != nullptr, "Word Details opens")) return;
     for (int i = 0; i < 11; i++) {
         uint32_t before = readStore(dir).usedCount();
         pressLater(d, IDC_WD_DELETE);
@@ -588,7 +575,6 @@ static void testDeleteAll()
     check(v.usedCount() == 1 && v.word(0) == longWord.substr(0, 59) &&
               v.notes(0) == longNotes.substr(0, 299),
           "OK stores the new word, its text cut to 59 characters and its notes to 299");
-    cleanUp(p);
 }
 
 /* -- Results Report -------------------------------------------------------- */
@@ -597,16 +583,10 @@ static void testReport()
 {
     Program p;
     std::string dir = freshFolder("report");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     clickButton(p, HIT_CORRECT);
     HWND r = openDialog(p, CMD_REPORT, "Results Report", nullptr);
-    if (!check(r != nullptr, "Report opens with no owner")) {
-        cleanUp(p);
-        return;
-    }
+    if (!check(r != nullptr, "Report opens with no owner")) return;
     std::string text = item(r, IDC_WD_NOTES);
     check(text.size() > 11 && text.compare(text.size() - 11, 11, ", Correct\r\n") == 0,
           "it shows the answer given before", "'%s'", text.c_str());
@@ -647,7 +627,6 @@ static void testReport()
         check(diffStore(a, readStore(dir), 0).attempts == 1, "afterwards the entries are back");
     }
     closeProgram(p);
-    cleanUp(p);
 }
 
 /* -- About ----------------------------------------------------------------- */
@@ -656,16 +635,10 @@ static void testAbout()
 {
     Program p;
     std::string dir = freshFolder("about");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     uint64_t word = settledShot(p).region(10, 10, 595, 195);
     HWND d = openDialog(p, CMD_ABOUT, "About Lumora", p.main);
-    if (!check(d != nullptr, "About opens, owned by the main window")) {
-        cleanUp(p);
-        return;
-    }
+    if (!check(d != nullptr, "About opens, owned by the main window")) return;
     check(item(d, IDC_ABOUT_MAIL) == "support@tarnwick.example" &&
               item(d, IDC_ABOUT_SITE) == "https://www.tarnwick.example/det.php?prog=Lumora",
           "the mail address and the product page");
@@ -711,11 +684,11 @@ static void testAbout()
     check(d != nullptr, "and it opens again afterwards");
     if (d) pressNow(d, IDOK);
     closeProgram(p);
-    cleanUp(p);
 }
 
-/* pictures: each dialog as people see it, for the picture helper. Without
-** the helper (LUMORA_PICTURES unset) there is nothing to do. */
+/* pictures: each dialog and each question box as people see it, for the
+** picture helper. Without the helper (LUMORA_PICTURES unset) there is nothing
+** to do. */
 static void testPictures()
 {
     if (!getenv("LUMORA_PICTURES")) {
@@ -724,39 +697,54 @@ static void testPictures()
     }
     Program p;
     std::string dir = freshFolder("pictures");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
+    if (!start(p, dir) || !answerWelcome(p, [](HWND q) { questionPicture(q, "welcome"); }) ||
+        !waitMain(p))
         return;
-    }
     clickButton(p, HIT_CORRECT);
     clickButton(p, HIT_INCORRECT);
     HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
     if (d) {
-        requestPicture(d, "options");
+        requestPicture(d, "options", GetDlgItem(d, IDC_OPT_IMPORT));
+        /* For the exit confirmation at the end. */
+        ask(GetDlgItem(d, IDC_OPT_CONFIRM), BM_SETCHECK, BST_CHECKED);
         pressNow(d, IDOK);
     }
     d = openDetails(p);
     if (d) {
         setText(GetDlgItem(d, IDC_WD_NOTES), "Rhymes with cat.");
-        requestPicture(d, "word-details");
+        requestPicture(d, "word-details", GetDlgItem(d, IDC_WD_NOTES));
+        pressLater(d, IDC_WD_DELETE);
+        HWND q = nullptr;
+        if (check(waitFor([&] { return (q = findQuestion(p.pid(), d)) != nullptr; }),
+                  "Delete asks")) {
+            questionPicture(q, "delete-confirmation");
+            PostMessageA(GetDlgItem(q, IDC_QUESTION_SECOND), BM_CLICK, 0, 0);
+            waitFor([&] { return !IsWindow(q); });
+        }
         pressNow(d, IDCANCEL);
     }
     d = openDialog(p, CMD_REPORT, "Results Report", nullptr);
     if (d) {
-        requestPicture(d, "report");
+        requestPicture(d, "report", GetDlgItem(d, IDC_WD_NOTES));
         pressNow(d, IDOK);
     }
     d = openDialog(p, CMD_ABOUT, "About Lumora", p.main);
     if (d) {
-        requestPicture(d, "about");
+        requestPicture(d, "about", GetDlgItem(d, IDC_ABOUT_PAGE_TEXT));
         HWND pages = GetDlgItem(d, IDC_ABOUT_PAGES);
         ask(pages, CB_SETCURSEL, 1);
         ask(d, WM_COMMAND, MAKEWPARAM(IDC_ABOUT_PAGES, CBN_SELCHANGE), (LPARAM)pages);
-        requestPicture(d, "about-diagnostics");
+        requestPicture(d, "about-diagnostics", GetDlgItem(d, IDC_ABOUT_PAGE_TEXT));
         pressNow(d, IDOK);
     }
-    closeProgram(p);
-    cleanUp(p);
+    PostMessageA(p.main, WM_CLOSE, 0, 0);
+    HWND q = nullptr;
+    if (check(waitFor([&] { return (q = findQuestion(p.pid(), p.main)) != nullptr; }),
+              "Exit asks")) {
+        questionPicture(q, "exit-confirmation");
+        PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+    }
+    check(p.ended(15000), "\"Yes, close please\" ends the program");
 }
 
 /* A learner's name with "&" shows it as written. The menu's captions cannot
@@ -769,16 +757,10 @@ static void testAmpersands()
 {
     Program p;
     std::string dir = freshFolder("ampersands");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     const std::string name = "Cy &Bob";
     HWND d = openDialog(p, CMD_OPTIONS, "Lumora Options", p.main);
-    if (!check(d != nullptr, "Options opens")) {
-        cleanUp(p);
-        return;
-    }
+    if (!check(d != nullptr, "Options opens")) return;
     setText(GetDlgItem(d, IDC_OPT_NAME_FIRST + 2), name);
     pressNow(d, IDOK);
     waitFor([&] { return !IsWindow(d); });
@@ -811,7 +793,6 @@ static void testAmpersands()
     check(set.size() >= SET_USER + 4 && word32(set, SET_USER) == 0,
           "the first learner stays chosen", "%u",
           set.size() >= SET_USER + 4 ? word32(set, SET_USER) : 99u);
-    cleanUp(p);
 }
 
 const DriverTest g_dialogTests[] = {

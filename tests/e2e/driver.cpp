@@ -56,6 +56,25 @@ HWND findQuestion(DWORD pid, HWND owner)
     return findWindowOf(pid, "#32770", "Lumora 1.1", owner, false);
 }
 
+HWND findDialog(Program &p, const char *title, HWND owner, DWORD ms)
+{
+    HWND d = nullptr;
+    waitFor([&] { return (d = findWindowOf(p.pid(), "#32770", title, owner, false)) != nullptr; },
+            ms);
+    return d;
+}
+
+HWND openDialog(Program &p, int cmd, const char *title, HWND owner)
+{
+    PostMessageA(p.main, WM_COMMAND, cmd, 0);
+    return findDialog(p, title, owner);
+}
+
+void setText(HWND h, const std::string &text)
+{
+    SendMessageTimeoutA(h, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
 static int countWindows(const char *cls)
 {
     int n = 0;
@@ -155,18 +174,14 @@ std::string freshFolder(const char *name, bool withImport)
 bool start(Program &p, const std::string &dir)
 {
     p.dir = dir;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
+    p.main = nullptr;
     std::string exe = dir + "Lumora.exe";
-    std::string cmd = "\"" + exe + "\"";
-    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si,
-                        &p.pi))
+    if (!p.run(exe.c_str(), "\"" + exe + "\"", dir.c_str()))
         return check(false, "program starts", "error %lu", GetLastError());
     return true;
 }
 
-/* Answers the first-start welcome with "Start" after checking its texts. */
-bool answerWelcome(Program &p)
+bool answerWelcome(Program &p, const std::function<void(HWND)> &whileShown)
 {
     HWND q = nullptr;
     if (!check(waitFor([&] { return (q = findQuestion(p.pid(), nullptr)) != nullptr; }, 10000),
@@ -179,6 +194,7 @@ bool answerWelcome(Program &p)
               textOf(GetDlgItem(q, IDC_QUESTION_SECOND)) == "View ReadMe",
           "welcome buttons");
     check(GetWindowLongA(q, GWL_EXSTYLE) & WS_EX_TOPMOST, "question box is topmost");
+    if (whileShown) whileShown(q);
     PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
     return true;
 }
@@ -211,29 +227,17 @@ bool launch(Program &p, const std::string &dir, bool firstStart)
     return waitMain(p);
 }
 
-bool ended(Program &p, DWORD ms)
-{
-    return WaitForSingleObject(p.pi.hProcess, ms) == WAIT_OBJECT_0;
-}
-
 /* Ends the program through its close request, which runs Exit. */
 bool closeProgram(Program &p)
 {
     PostMessageA(p.main, WM_CLOSE, 0, 0);
-    return check(ended(p, 15000), "program ends after its close request");
+    return check(p.ended(15000), "program ends after its close request");
 }
 
-void cleanUp(Program &p)
+bool runOnce(const std::string &dir, bool firstStart)
 {
-    if (p.pi.hProcess && !ended(p, 0)) {
-        TerminateProcess(p.pi.hProcess, 9);
-        ended(p, 5000);
-    }
-    if (p.pi.hProcess) {
-        CloseHandle(p.pi.hProcess);
-        CloseHandle(p.pi.hThread);
-    }
-    p.pi = PROCESS_INFORMATION{};
+    Program p;
+    return launch(p, dir, firstStart) && closeProgram(p);
 }
 
 /* A release of the left button, handled before this returns. */
@@ -329,7 +333,6 @@ static void testFirstStart()
         closeProgram(p);
         check(!exists(dir + "LUDB.lbf Bad"), "no store set aside");
     }
-    cleanUp(p);
 }
 
 /* A settings file that is not one: the defaults, no welcome, and a proper
@@ -347,17 +350,13 @@ static void testForeignSettings()
                   word32(set, SET_LEVEL) == 3 && word32(set, SET_USER) == 0,
               "saved with the defaults");
     }
-    cleanUp(p);
 }
 
 static void testClicks()
 {
     Program p;
     std::string dir = freshFolder("clicks");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     struct Case {
         int x, y;
         int attempts, correct; /* change in the store; -1 for Skip */
@@ -409,17 +408,13 @@ static void testClicks()
         }
     check((int)attempts == answers && (int)right == correct,
           "closed store holds every answer of learner 1", "%u of %u", right, attempts);
-    cleanUp(p);
 }
 
 static void testUserAndLevel()
 {
     Program p;
     std::string dir = freshFolder("user_level");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     clickButton(p, HIT_CORRECT);
     Shot before = settledShot(p);
     command(p, CMD_USER_FIRST + 3);
@@ -440,7 +435,6 @@ static void testUserAndLevel()
     check(word32(set, SET_USER) == 3 && word32(set, SET_LEVEL) == 6,
           "settings keep learner 4 and level Hardest", "user %u level %u", word32(set, SET_USER),
           word32(set, SET_LEVEL));
-    cleanUp(p);
 }
 
 /* The extended style without the edge that the system itself adds to every
@@ -454,10 +448,7 @@ static void testToggles()
 {
     Program p;
     std::string dir = freshFolder("toggles");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     command(p, CMD_TRANSPARENT);
     BYTE alpha = 0;
     DWORD flags = 0;
@@ -493,8 +484,8 @@ static void testToggles()
               "the next start is translucent at once, and on-top 2 is not on top");
         closeProgram(q);
     }
-    cleanUp(q);
-    cleanUp(p);
+    q.stop();
+    p.stop();
 
     /* A damaged alpha would wrap to 0: an invisible window that clicks pass
     ** through, with no way left to reach the menu. It is applied within
@@ -520,7 +511,6 @@ static void testToggles()
             check(word32(readBytes(dir + "dLumora.dat"), SET_ALPHA) == c.stored,
                   "  ...and saved as it was read");
         }
-        cleanUp(r);
     }
 }
 
@@ -529,10 +519,7 @@ static void testExit()
 {
     Program p;
     std::string dir = freshFolder("exit");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     RECT moved = {40, 30, 560, 330};
     SetWindowPos(p.main, nullptr, moved.left, moved.top, moved.right - moved.left,
                  moved.bottom - moved.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -542,7 +529,7 @@ static void testExit()
     std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
     bool saved = check(set.size() == 1008 && memcmp(set.data(), "WORD1100", 8) == 0,
                        "settings file: 1008 bytes behind \"WORD1100\"", "%zu bytes", set.size());
-    cleanUp(p);
+    p.stop();
     if (!saved) return;
 
     /* The second start finds its settings: no welcome, the old place. */
@@ -553,10 +540,7 @@ static void testExit()
     writeBytes(dir + "dLumora.dat", set);
     std::vector<uint8_t> beforeSave = set;
     Program q;
-    if (!launch(q, dir, false)) {
-        cleanUp(q);
-        return;
-    }
+    if (!launch(q, dir, false)) return;
     check(findQuestion(q.pid(), nullptr) == nullptr, "second start: no welcome");
     RECT r;
     GetWindowRect(q.main, &r);
@@ -589,7 +573,7 @@ static void testExit()
         Sleep(300);
         StoreView a = readStore(dir);
         clickButton(q, HIT_CORRECT);
-        check(!ended(q, 0) && diffStore(a, readStore(dir), 0).attempts == 1, no.what,
+        check(!q.ended(0) && diffStore(a, readStore(dir), 0).attempts == 1, no.what,
               "keeps the program running and answering");
     }
 
@@ -603,7 +587,7 @@ static void testExit()
             [&] {
                 HWND again = findQuestion(q.pid(), q.main);
                 second = second || (again && again != box);
-                return ended(q, 0);
+                return q.ended(0);
             },
             15000);
         check(gone && !second, "\"Yes, close please\" ends the program, asking only once");
@@ -616,7 +600,6 @@ static void testExit()
     std::vector<uint8_t> store = readBytes(dir + "LUDB.lbf");
     check(!store.empty() && readBytes(dir + "LUDB.lbf Bak") == store,
           "store backup equals the closed store");
-    cleanUp(q);
 }
 
 static void testSecondInstance()
@@ -626,17 +609,16 @@ static void testSecondInstance()
     if (launch(p, dir, true)) {
         Program again;
         if (start(again, dir)) {
-            check(ended(again, 10000), "a second start ends at once");
+            check(again.ended(10000), "a second start ends at once");
             check(findQuestion(again.pid(), nullptr) == nullptr, "and shows nothing");
         }
-        cleanUp(again);
+        again.stop();
         check(countWindows("LUMRDLG") == 1 && IsWindow(p.main), "the first runs on alone");
         clickButton(p, HIT_CORRECT);
-        check(!ended(p, 0), "and still answers");
+        check(!p.ended(0), "and still answers");
         PostMessageA(p.main, WM_SYSCOMMAND, SC_CLOSE, 0);
-        check(ended(p, 15000), "the system's close command ends it without a question");
+        check(p.ended(15000), "the system's close command ends it without a question");
     }
-    cleanUp(p);
 }
 
 static void testMissingImport()
@@ -680,14 +662,13 @@ static void testMissingImport()
                     check(findWindowOf(p.pid(), "LUMRDLG", nullptr, nullptr, true) == nullptr,
                           "no main window");
                     PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-                    check(ended(p, 10000), "the program ends when it is closed");
+                    check(p.ended(10000), "the program ends when it is closed");
                     check(!exists(dir + "dLumora.dat"), "no settings saved");
                     StoreView st = readStore(dir);
                     check(st.usedCount() == (c.contents ? 9u : 0u), "the store keeps what it got",
                           "%u words", st.usedCount());
                 }
             }
-            cleanUp(p);
         }
     }
 }
@@ -701,10 +682,7 @@ static void testPixels()
 {
     Program p;
     std::string dir = freshFolder("pixels");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     Shot s = settledShot(p);
     saveBmp(s, g_work + "main_window.bmp");
     struct Probe {
@@ -752,20 +730,16 @@ static void testPixels()
     check(big.right - big.left == 620 && big.bottom - big.top == 355 && big.left == r.left - 100,
           "dragging outward is held at 620 x 355");
     closeProgram(p);
-    cleanUp(p);
 }
 
 static void testCorruptStore()
 {
     Program p;
     std::string dir = freshFolder("corrupt_store");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     clickButton(p, HIT_CORRECT);
     closeProgram(p);
-    cleanUp(p);
+    p.stop();
     std::vector<uint8_t> junk(6000, 0x5A);
     writeBytes(dir + "LUDB.lbf", junk);
 
@@ -781,7 +755,6 @@ static void testCorruptStore()
         closeProgram(q);
     }
     check(readBytes(dir + "LUDB.lbf Bad") == junk, "and is not overwritten at exit");
-    cleanUp(q);
 }
 
 /* "DefSet.txt" beside the program moves the data to the user's
@@ -810,7 +783,7 @@ static void testAppData()
         check(readBytes(data + "dLumora.dat").size() == 1008 && !exists(dir + "dLumora.dat"),
               "settings saved to the data folder");
     }
-    cleanUp(p);
+    p.stop();
 
     /* Settings only beside the program: read from there, written to data. */
     std::vector<uint8_t> mine = readBytes(data + "dLumora.dat");
@@ -825,7 +798,6 @@ static void testAppData()
               "they were read beside the program and saved to the data folder");
         check(readBytes(dir + "dLumora.dat") == mine, "the copy beside the program is untouched");
     }
-    cleanUp(q);
 }
 
 #pragma pack(push, 2)
@@ -974,10 +946,7 @@ static void testMenu()
 {
     Program p;
     std::string dir = freshFolder("menu");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     HWND m = openMenu(p, 600, 300);
     if (check(m != nullptr, "right button opens the menu")) {
         RECT r;
@@ -1004,18 +973,17 @@ static void testMenu()
     m = openMenu(p, 500, 200);
     if (check(m != nullptr, "menu opens again")) {
         postKey(m, VK_ESCAPE);
-        check(waitFor([&] { return findMenu(p) == nullptr; }) && !ended(p, 300),
+        check(waitFor([&] { return findMenu(p) == nullptr; }) && !p.ended(300),
               "Escape closes it and nothing happens");
     }
     m = openMenu(p, 500, 200);
     if (m) {
         postKey(m, VK_UP);
         postKey(m, VK_RETURN);
-        check(ended(p, 15000), "Exit, the last item, ends the program");
+        check(p.ended(15000), "Exit, the last item, ends the program");
         std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
         check(word32(set, SET_USER) == 2, "and the third learner is saved");
     }
-    cleanUp(p);
 }
 
 /* The end of the user's session: a cancelled shutdown leaves the program
@@ -1024,17 +992,14 @@ static void testEndSession()
 {
     Program p;
     std::string dir = freshFolder("end_session");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     DWORD_PTR may = 0;
     SendMessageTimeoutA(p.main, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &may);
     check(may == 1, "the session may end");
     SendMessageTimeoutA(p.main, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
     StoreView a = readStore(dir);
     clickButton(p, HIT_CORRECT);
-    check(!ended(p, 300) && diffStore(a, readStore(dir), 0).attempts == 1,
+    check(!p.ended(300) && diffStore(a, readStore(dir), 0).attempts == 1,
           "after a cancelled shutdown the program still counts answers");
     check(!exists(dir + "dLumora.dat"), "and has saved nothing");
     SendMessageTimeoutA(p.main, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 15000, nullptr);
@@ -1043,7 +1008,6 @@ static void testEndSession()
     std::vector<uint8_t> store = readBytes(dir + "LUDB.lbf");
     check(!store.empty() && readBytes(dir + "LUDB.lbf Bak") == store,
           "and backs up the closed store");
-    cleanUp(p);
 }
 
 /* show: runs the program in its own folder as a user would see it, saves a
@@ -1058,7 +1022,7 @@ static int showOnce()
         [&] {
             q = findQuestion(p.pid(), nullptr);
             p.main = findWindowOf(p.pid(), "LUMRDLG", nullptr, nullptr, true);
-            return q || p.main || ended(p, 0);
+            return q || p.main || p.ended(0);
         },
         20000);
     if (up && q && !p.main) PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
@@ -1071,12 +1035,11 @@ static int showOnce()
             [&] {
                 HWND box = findQuestion(p.pid(), p.main);
                 if (box) PostMessageA(GetDlgItem(box, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
-                return ended(p, 0);
+                return p.ended(0);
             },
             15000);
-        rc = check(ended(p, 0), "the program ends through Exit") ? 0 : 1;
+        rc = check(p.ended(0), "the program ends through Exit") ? 0 : 1;
     }
-    cleanUp(p);
     return rc;
 }
 
@@ -1086,27 +1049,20 @@ static double timeToPaint(const std::string &exe, const std::string &dir, const 
 {
     LARGE_INTEGER f, t0, t1;
     QueryPerformanceFrequency(&f);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = "\"" + exe + "\"";
+    Process run;
     QueryPerformanceCounter(&t0);
-    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si,
-                        &pi))
-        return -1;
+    if (!run.run(exe.c_str(), "\"" + exe + "\"", dir.c_str())) return -1;
     HWND h = nullptr;
     bool ok = waitFor(
         [&] {
-            h = findWindowOf(pi.dwProcessId, cls, nullptr, nullptr, true);
+            h = findWindowOf(run.pid(), cls, nullptr, nullptr, true);
             if (!h) return false;
             return panelShown(capture(h));
         },
         60000);
     QueryPerformanceCounter(&t1);
     PostMessageA(h, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 9);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    run.ended(60000);
     return ok ? (double)(t1.QuadPart - t0.QuadPart) * 1000.0 / (double)f.QuadPart : -1;
 }
 
@@ -1122,7 +1078,6 @@ static int benchStartup(const std::string &emptyExe, const std::string &dir, int
         bool ok = launch(p, dir, true);
         QueryPerformanceCounter(&t1);
         if (ok) closeProgram(p);
-        cleanUp(p);
         if (!ok) return 1;
         printf("first start, seeding %u words: %.0f ms to first paint\n",
                readStore(dir).usedCount(),

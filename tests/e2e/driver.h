@@ -108,11 +108,11 @@ struct Shot {
     }
 };
 
-struct Program {
-    PROCESS_INFORMATION pi = {};
+/* The program started by a test: its process, which ends with the object
+** (see Process), its folder and its main window. */
+struct Program : Process {
     std::string dir; /* its folder, ending with a backslash */
     HWND main = nullptr;
-    DWORD pid() const { return pi.dwProcessId; }
 };
 
 /* The store file in dir, as it is now. */
@@ -125,6 +125,13 @@ Change diffStore(const StoreView &a, const StoreView &b, uint32_t user);
 
 /* The question box ("Lumora 1.1") owned by owner. */
 HWND findQuestion(DWORD pid, HWND owner);
+/* The dialog with that caption and owner, waited for up to ms; null if none. */
+HWND findDialog(Program &p, const char *title, HWND owner, DWORD ms = 5000);
+/* Posts a command to the main window and waits for the dialog it opens. */
+HWND openDialog(Program &p, int cmd, const char *title, HWND owner);
+/* Sets a control's text; like a program's own SetDlgItemText, it sends no
+** change notification. */
+void setText(HWND h, const std::string &text);
 
 /* A client-area capture, and a BMP file of it. */
 Shot capture(HWND hwnd);
@@ -137,17 +144,17 @@ void saveBmp(const Shot &s, const std::string &path);
 std::string freshFolder(const char *name, bool withImport = true);
 
 bool start(Program &p, const std::string &dir);
-/* Answers the first-start welcome with "Start". */
-bool answerWelcome(Program &p);
+/* Answers the first-start welcome with "Start", after checking its texts
+** and handing the box to whileShown, when given. */
+bool answerWelcome(Program &p, const std::function<void(HWND)> &whileShown = nullptr);
 /* Waits for the main window, its first paint and its first word. */
 bool waitMain(Program &p);
 /* Starts the program in dir, answering the welcome when it is a first start. */
 bool launch(Program &p, const std::string &dir, bool firstStart);
-bool ended(Program &p, DWORD ms);
 /* Ends the program through its close request, which runs Exit. */
 bool closeProgram(Program &p);
-/* Ends the program if it still runs and releases its handles. */
-void cleanUp(Program &p);
+/* One whole run in dir: started, its first word shown, ended through Exit. */
+bool runOnce(const std::string &dir, bool firstStart);
 /* A release of the left button, handled before this returns. */
 void clickAt(Program &p, int x, int y);
 /* A release of the left button in the middle of a drawn button. */

@@ -1,5 +1,6 @@
 /* driver_base.cpp -- what every driver of the program needs: counted
-** checks, waits, whole files and other processes' windows. */
+** checks, waits, whole files, the processes it starts and other processes'
+** windows. */
 #include "driver_base.h"
 
 #include <cstdarg>
@@ -75,6 +76,41 @@ uint32_t word32(const std::vector<uint8_t> &b, size_t off)
 {
     if (off + 4 > b.size()) return 0xFFFFFFFF;
     return b[off] | b[off + 1] << 8 | b[off + 2] << 16 | (uint32_t)b[off + 3] << 24;
+}
+
+/* -- processes ------------------------------------------------------------- */
+
+bool Process::run(const char *exe, const std::string &cmdLine, const char *dir)
+{
+    stop();
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    std::string cmd = cmdLine;
+    return CreateProcessA(exe, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir, &si, &pi_) != 0;
+}
+
+bool Process::ended(DWORD ms) const
+{
+    return pi_.hProcess && WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0;
+}
+
+void Process::stop(DWORD waitMs)
+{
+    if (!pi_.hProcess) return;
+    if (!ended(0)) {
+        TerminateProcess(pi_.hProcess, 9);
+        ended(waitMs);
+    }
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+    pi_ = PROCESS_INFORMATION{};
+}
+
+long Process::exitCode() const
+{
+    DWORD code = 0;
+    if (!ended(0) || !GetExitCodeProcess(pi_.hProcess, &code)) return -1;
+    return (long)code;
 }
 
 /* -- windows --------------------------------------------------------------- */

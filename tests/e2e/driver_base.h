@@ -1,5 +1,5 @@
 /* driver_base.h -- what every driver of the program needs: counted checks,
-** waits, whole files and other processes' windows. */
+** waits, whole files, the processes it starts and other processes' windows. */
 #ifndef LUMORA_E2E_DRIVER_BASE_H
 #define LUMORA_E2E_DRIVER_BASE_H
 
@@ -27,6 +27,36 @@ void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 bool exists(const std::string &path);
 /* The little-endian word at off, or 0xFFFFFFFF past the end. */
 uint32_t word32(const std::vector<uint8_t> &b, size_t off);
+
+/* -- processes ------------------------------------------------------------- */
+
+/* A process that the driver started. It ends with its owner: whatever way a
+** test leaves, the destructor ends the process if it still runs and closes
+** its handles, so no test leaves a program behind for the next one. */
+class Process
+{
+  public:
+    Process() = default;
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+    ~Process() { stop(); }
+
+    /* Starts cmdLine in dir (null: the driver's); exe null takes the
+    ** program from the command line. False when it could not start. */
+    bool run(const char *exe, const std::string &cmdLine, const char *dir);
+    /* Whether it has ended within ms. */
+    bool ended(DWORD ms) const;
+    /* Ends it if it still runs (exit code 9), waiting up to waitMs for it to
+    ** go, and closes the handles; the object can then run another. */
+    void stop(DWORD waitMs = 5000);
+    /* The exit code of a process that has ended, else -1. */
+    long exitCode() const;
+    DWORD pid() const { return pi_.dwProcessId; }
+    HANDLE handle() const { return pi_.hProcess; }
+
+  private:
+    PROCESS_INFORMATION pi_ = {};
+};
 
 /* -- windows --------------------------------------------------------------- */
 

@@ -55,20 +55,10 @@ static Totals storeTotals(const std::string &dir)
 ** or end. */
 static long runCommand(const std::string &cmdLine)
 {
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = cmdLine;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return -1;
-    DWORD code = (DWORD)-1;
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
-        TerminateProcess(pi.hProcess, 9);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return (long)code;
+    Process command;
+    if (!command.run(nullptr, cmdLine, nullptr)) return -1;
+    command.ended(60000);
+    return command.exitCode();
 }
 
 /* What a first run leaves: the settings file had no earlier copy to back up. */
@@ -85,20 +75,16 @@ static void session(const std::string &exe, std::string data, const char *blocke
     if (data.back() != '\\') data += '\\';
     printf("session: %s, data in %s\n", exe.c_str(), data.c_str());
 
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = "\"" + exe + "\"";
-    if (!check(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
-                              dir.c_str(), &si, &pi),
-               "program starts"))
-        return;
-    DWORD pid = pi.dwProcessId;
-    auto ended = [&](DWORD ms) { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; };
+    Process program;
+    if (!check(program.run(exe.c_str(), "\"" + exe + "\"", dir.c_str()), "program starts")) return;
+    DWORD pid = program.pid();
 
     HWND welcome = nullptr, main = nullptr;
     waitFor(
-        [&] { return (welcome = findWindowOf(pid, "#32770", nullptr, nullptr, true)) || ended(0); },
+        [&] {
+            return (welcome = findWindowOf(pid, "#32770", nullptr, nullptr, true)) ||
+                   program.ended(0);
+        },
         10000);
     if (check(welcome != nullptr, "first start greets with the welcome question"))
         PostMessageA(GetDlgItem(welcome, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
@@ -125,18 +111,13 @@ static void session(const std::string &exe, std::string data, const char *blocke
               "attempts %u, correct %u", t.attempts, t.correct);
         if (blocked) {
             long rc = runCommand(blocked);
-            check(rc == 2 && exists(exe) && !ended(0),
+            check(rc == 2 && exists(exe) && !program.ended(0),
                   "a silent uninstall refuses while the program runs", "exit code %ld", rc);
         }
         PostMessageA(main, WM_CLOSE, 0, 0);
-        check(ended(15000), "program ends after its close request");
+        check(program.ended(15000), "program ends after its close request");
     }
-    if (!ended(0)) {
-        TerminateProcess(pi.hProcess, 9);
-        ended(5000);
-    }
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    program.stop();
     if (!up) return;
 
     std::string missing, beside;

@@ -14,9 +14,8 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 tools=$root/tools
-. "$tools/wine-env.sh"
-. "$tools/xvfb.sh"
-. "$tools/wine-clone.sh"
+. "$tools/wine-session.sh"
+. "$tools/win-build.sh"
 
 build=
 if [ "${1:-}" = "--build-dir" ]; then
@@ -25,10 +24,8 @@ if [ "${1:-}" = "--build-dir" ]; then
 fi
 if [ -z "$build" ]; then
     build=$root/build/win
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null &&
-        cmake --build "$build" -j"${JOBS:-2}" --target Lumora e2e_driver release_driver \
-            >/dev/null || { echo "release test: build failed" >&2; exit 1; }
+    win_build "$build" Lumora e2e_driver release_driver ||
+        { echo "release test: build failed" >&2; exit 1; }
 fi
 driver=$build/e2e/release_driver.exe
 e2e_driver=$build/e2e/e2e_driver.exe
@@ -72,17 +69,11 @@ drive()
         fail=$((fail + 1))
     fi
 }
-zpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
 work=$root/build/release-runs/$$
 mkdir -p "$work"
-cleanup()
-{
-    wine_clone_remove
-    xvfb_stop
-    [ "$fail" -eq 0 ] && rm -rf "$work"
-}
-trap cleanup EXIT
+on_session_end() { [ "$fail" -eq 0 ] && rm -rf "$work"; }
+trap wine_session_end EXIT
 
 echo "release artefacts"
 bash "$tools/release.sh" --build-dir "$build" --out "$work/release" ||
@@ -97,8 +88,7 @@ check "the zip holds the folder Lumora with the program and its companions, no D
     test "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" = \
     "Lumora/ Lumora/Lumora.exe Lumora/ReadMe.htm Lumora/dImport.txt "
 
-wine_clone || { echo "release test: no Wine prefix" >&2; fail=1; exit 1; }
-xvfb_start || { fail=1; exit 1; }
+wine_session_start || { fail=1; exit 1; }
 # One wineserver for the whole run, its output detached from ours.
 wineserver -p
 bounded wine cmd /c exit </dev/null >/dev/null 2>&1

@@ -98,29 +98,6 @@ static void copyData(const std::string &from, const std::string &to)
         CopyFileA((from + f).c_str(), (to + f).c_str(), FALSE);
 }
 
-/* Ends the program at once, as a crash or a power cut of the process would:
-** no exit handling, no save. */
-static void killNow(Program &p)
-{
-    TerminateProcess(p.pi.hProcess, 9);
-    ended(p, 10000);
-    cleanUp(p);
-}
-
-static HWND findDialog(Program &p, const char *title, HWND owner, DWORD ms = 5000)
-{
-    HWND d = nullptr;
-    waitFor([&] { return (d = findWindowOf(p.pid(), "#32770", title, owner, false)) != nullptr; },
-            ms);
-    return d;
-}
-
-static HWND openDialog(Program &p, int cmd, const char *title, HWND owner)
-{
-    PostMessageA(p.main, WM_COMMAND, cmd, 0);
-    return findDialog(p, title, owner);
-}
-
 static void press(HWND dlg, int id, bool wait)
 {
     WPARAM wp = MAKEWPARAM(id, BN_CLICKED);
@@ -129,11 +106,6 @@ static void press(HWND dlg, int id, bool wait)
                             30000, nullptr);
     else
         PostMessageA(dlg, WM_COMMAND, wp, (LPARAM)GetDlgItem(dlg, id));
-}
-
-static void setText(HWND h, const std::string &text)
-{
-    SendMessageTimeoutA(h, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 
 /* The shown word renamed in Word Details, and OK posted: the worker then
@@ -220,20 +192,11 @@ static void postAnswer(Program &p, Answer a)
 static std::string preparedFolder(const char *name, uint32_t extraWords)
 {
     std::string dir = freshFolder(name);
-    Program p;
-    if (!launch(p, dir, true) || !closeProgram(p)) {
-        cleanUp(p);
-        return "";
-    }
-    cleanUp(p);
+    if (!runOnce(dir, true)) return "";
     if (extraWords) {
         addWords(dir, extraWords);
         /* One normal run, so that the backup holds the large store too. */
-        if (!launch(p, dir, false) || !closeProgram(p)) {
-            cleanUp(p);
-            return "";
-        }
-        cleanUp(p);
+        if (!runOnce(dir, false)) return "";
     }
     return dir;
 }
@@ -277,24 +240,14 @@ static bool startImport(Program &p, const std::string &file, HWND *picker)
     return true;
 }
 
-/* The program is killed again and again in the middle of its work, each
-** time in a folder left by the kill before: clicking, importing words that
-** make the store grow, and re-sorting after a Word Details edit. After each
-** restart every answer handled before the kill is counted and no word is
-** lost or there twice. */
-static void testKills()
-{
-    const int points = envNumber("LUMORA_KILL_POINTS", 30);
-    const unsigned seed = (unsigned)envNumber("LUMORA_KILL_SEED", (int)GetTickCount());
-    logLine("kill points %d, seed %u", points, seed);
-    std::mt19937 rng(seed);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-
-    std::string dir = preparedFolder("kills", 20000);
-    if (!check(!dir.empty(), "a store of 20,000 words is ready")) return;
-
-    Census expect = census(readStore(dir));
-    uint64_t lowAttempts = expect.attempts[0], highAttempts = expect.attempts[0];
+/* What the kill test carries from one round to the next: what the store must
+** hold after the kill, give or take the work in flight, and when the work
+** that a kill should cut into takes place. */
+struct KillRounds {
+    std::string dir;
+    std::mt19937 rng;
+    Census expect;
+    uint64_t lowAttempts = 0, highAttempts = 0;
     std::string pendingOld, pendingNew; /* a rename that the kill may have cut off */
     std::vector<std::string> imported;  /* words that the kill may have cut off */
     int failures = 0, imports = 0, sorts = 0, clicks = 0;
@@ -302,18 +255,12 @@ static void testKills()
     int sortFrom = -1, sortTo = 0;     /* when the re-sort writes, after the OK */
     int importFrom = 0, importTo = -1; /* when the import runs, after the file's OK */
 
-    for (int round = 0; round < points && failures < 3; round++) {
-        Program p;
-        if (!launch(p, dir, false)) {
-            check(false, "the program starts after a kill", "round %d, %s", round,
-                  ended(p, 0) ? "it has ended" : "it still runs; picture in its folder");
-            if (p.main) saveBmp(capture(p.main), dir + "failed_start.bmp");
-            cleanUp(p);
-            failures++;
-            continue;
-        }
-        /* What the last kill left: the store as it was before the round,
-        ** give or take the answers and words that were in flight. */
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    /* What the last kill left: the store as it was before the round, give
+    ** or take the answers and words that were in flight. */
+    void checkAfterKill(int round)
+    {
         Census now = census(readStore(dir));
         check(!exists(dir + "LUDB.lbf Sort"), "the start finished any move left half done");
         bool ok = now.valid && now.attempts[0] >= lowAttempts && now.attempts[0] <= highAttempts;
@@ -339,82 +286,127 @@ static void testKills()
         pendingOld.clear();
         pendingNew.clear();
         imported.clear();
+    }
 
+    /* A few answers, each handled before the next. */
+    void answerSome(Program &p)
+    {
         int sent = pick(3, 12);
         for (int i = 0; i < sent; i++)
             answer(p, pick(0, 1) ? CORRECT : INCORRECT);
         clicks += sent;
         lowAttempts = highAttempts = expect.attempts[0] + sent;
+    }
 
+    /* Clicking: some answers still queued when it dies. */
+    void duringClicks(Program &p)
+    {
+        int queued = pick(0, 6);
+        for (int i = 0; i < queued; i++)
+            postAnswer(p, pick(0, 1) ? CORRECT : INCORRECT);
+        highAttempts += queued;
+        Sleep(pick(0, 40));
+    }
+
+    /* The re-sort after a Word Details edit. The first one is timed, by the
+    ** journal of the move that it writes beside the store, so that later
+    ** kills fall in it. */
+    void duringResort(Program &p, int round)
+    {
+        pendingNew = "kill" + std::to_string(round);
+        pendingOld = renameShownWord(p, pendingNew);
+        if (!check(!pendingOld.empty(), "Word Details opens", "round %d", round)) failures++;
+        sorts++;
+        if (sortFrom >= 0) {
+            Sleep(pick(sortFrom, sortTo + 10));
+            return;
+        }
+        DWORD t0 = GetTickCount();
+        waitFor([&] { return exists(dir + "LUDB.lbf Sort"); }, 3000);
+        sortFrom = (int)(GetTickCount() - t0);
+        waitFor([&] { return !exists(dir + "LUDB.lbf Sort"); }, 10000);
+        sortTo = (int)(GetTickCount() - t0);
+        logLine("the re-sort keeps its journal from %d to %d ms", sortFrom, sortTo);
+    }
+
+    /* An import that grows the store. The first one is timed: the file
+    ** dialog goes, then the import runs; the main window answers again once
+    ** it is done. */
+    void duringImport(Program &p, int round)
+    {
+        int n = 3000;
+        std::string file = writeImportFile(round, n);
+        for (int i = 0; i < n; i++)
+            imported.push_back(importedWord(round, i));
+        HWND picker = nullptr;
+        if (!check(startImport(p, file, &picker), "the import starts", "round %d", round))
+            failures++;
+        imports++;
+        if (importTo >= 0) {
+            Sleep(pick(importFrom > 10 ? importFrom - 10 : 0, importTo + 5));
+            return;
+        }
+        DWORD t0 = GetTickCount();
+        waitFor([&] { return !IsWindow(picker); }, 10000);
+        importFrom = (int)(GetTickCount() - t0);
+        SendMessageTimeoutA(p.main, WM_NULL, 0, 0, SMTO_BLOCK, 30000, nullptr);
+        importTo = (int)(GetTickCount() - t0);
+        logLine("the import of %d words runs from %d to %d ms", n, importFrom, importTo);
+    }
+};
+
+/* The program is killed again and again in the middle of its work, each
+** time in a folder left by the kill before: clicking, importing words that
+** make the store grow, and re-sorting after a Word Details edit. After each
+** restart every answer handled before the kill is counted and no word is
+** lost or there twice. */
+static void testKills()
+{
+    const int points = envNumber("LUMORA_KILL_POINTS", 30);
+    const unsigned seed = (unsigned)envNumber("LUMORA_KILL_SEED", (int)GetTickCount());
+    logLine("kill points %d, seed %u", points, seed);
+    KillRounds k;
+    k.rng.seed(seed);
+    k.dir = preparedFolder("kills", 20000);
+    if (!check(!k.dir.empty(), "a store of 20,000 words is ready")) return;
+    k.expect = census(readStore(k.dir));
+    k.lowAttempts = k.highAttempts = k.expect.attempts[0];
+
+    for (int round = 0; round < points && k.failures < 3; round++) {
+        Program p;
+        if (!launch(p, k.dir, false)) {
+            check(false, "the program starts after a kill", "round %d, %s", round,
+                  p.ended(0) ? "it has ended" : "it still runs; picture in its folder");
+            if (p.main) saveBmp(capture(p.main), k.dir + "failed_start.bmp");
+            k.failures++;
+            continue;
+        }
+        k.checkAfterKill(round);
+        k.answerSome(p);
         switch (round % 3) {
-        case 0: { /* clicking: some answers still queued when it dies */
-            int queued = pick(0, 6);
-            for (int i = 0; i < queued; i++)
-                postAnswer(p, pick(0, 1) ? CORRECT : INCORRECT);
-            highAttempts += queued;
-            Sleep(pick(0, 40));
-            break;
+        case 0: k.duringClicks(p); break;
+        case 1: k.duringResort(p, round); break;
+        case 2: k.duringImport(p, round); break;
         }
-        case 1: { /* the re-sort after a Word Details edit */
-            pendingNew = "kill" + std::to_string(round);
-            pendingOld = renameShownWord(p, pendingNew);
-            if (!check(!pendingOld.empty(), "Word Details opens", "round %d", round)) failures++;
-            sorts++;
-            if (sortFrom < 0) {
-                /* The first re-sort is timed, by the journal of the move that it
-                ** writes beside the store, so that later kills fall in it. */
-                DWORD t0 = GetTickCount();
-                waitFor([&] { return exists(dir + "LUDB.lbf Sort"); }, 3000);
-                sortFrom = (int)(GetTickCount() - t0);
-                waitFor([&] { return !exists(dir + "LUDB.lbf Sort"); }, 10000);
-                sortTo = (int)(GetTickCount() - t0);
-                logLine("the re-sort keeps its journal from %d to %d ms", sortFrom, sortTo);
-            } else {
-                Sleep(pick(sortFrom, sortTo + 10));
-            }
-            break;
-        }
-        case 2: { /* an import that grows the store */
-            int n = 3000;
-            std::string file = writeImportFile(round, n);
-            for (int i = 0; i < n; i++)
-                imported.push_back(importedWord(round, i));
-            HWND picker = nullptr;
-            if (!check(startImport(p, file, &picker), "the import starts", "round %d", round))
-                failures++;
-            imports++;
-            if (importTo < 0) {
-                /* The file dialog goes, then the import runs; the main
-                ** window answers again once it is done. */
-                DWORD t0 = GetTickCount();
-                waitFor([&] { return !IsWindow(picker); }, 10000);
-                importFrom = (int)(GetTickCount() - t0);
-                SendMessageTimeoutA(p.main, WM_NULL, 0, 0, SMTO_BLOCK, 30000, nullptr);
-                importTo = (int)(GetTickCount() - t0);
-                logLine("the import of %d words runs from %d to %d ms", n, importFrom, importTo);
-            } else {
-                Sleep(pick(importFrom > 10 ? importFrom - 10 : 0, importTo + 5));
-            }
-            break;
-        }
-        }
-        killNow(p);
+        /* At once, as a crash or a power cut of the process would: no exit
+        ** handling, no save. */
+        p.stop(10000);
         /* A journal left behind tells of a kill inside the sort; the next
         ** start must finish the move and drop it. */
-        if (round % 3 == 1 && exists(dir + "LUDB.lbf Sort")) cutSorts++;
+        if (round % 3 == 1 && exists(k.dir + "LUDB.lbf Sort")) k.cutSorts++;
     }
 
     Program last;
-    if (launch(last, dir, false)) {
-        Census end = census(readStore(dir));
-        check(end.attempts[0] >= lowAttempts && end.attempts[0] <= highAttempts,
+    if (launch(last, k.dir, false)) {
+        Census end = census(readStore(k.dir));
+        check(end.attempts[0] >= k.lowAttempts && end.attempts[0] <= k.highAttempts,
               "the last kill cost no answer either");
         check(closeProgram(last), "a normal exit after all the kills");
     }
-    cleanUp(last);
     logLine("kills: %d (%d during clicks, %d during re-sorts, %d during imports), %d answers; "
             "%d kills cut a sort short, %d an import",
-            points, points - sorts - imports, sorts, imports, clicks, cutSorts, cutImports);
+            points, points - k.sorts - k.imports, k.sorts, k.imports, k.clicks, k.cutSorts,
+            k.cutImports);
 }
 
 /* -- kills of the whole of Wine (tools/killtest.sh) ------------------------ */
@@ -453,22 +445,18 @@ static void testWineKillAnswer()
         CopyFileA((g_exeDir + "dImport.txt").c_str(), (dir + "dImport.txt").c_str(), FALSE);
     }
     Program p;
-    if (!launch(p, dir, first)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, first)) return;
     Census c = census(readStore(dir));
     uint64_t attempts = c.attempts[0];
     writeNote(dir, attempts, c.used);
     DWORD end = GetTickCount() + 1000 * (DWORD)envNumber("LUMORA_WINE_KILL_SECONDS", 20);
     std::mt19937 rng(GetTickCount());
-    while (GetTickCount() < end && !ended(p, 0)) {
+    while (GetTickCount() < end && !p.ended(0)) {
         Answer a = (Answer)(rng() % 3);
         answer(p, a);
         if (a != SKIP) writeNote(dir, ++attempts, c.used);
     }
     check(closeProgram(p), "the program answered throughout");
-    cleanUp(p);
     check(census(readStore(dir)).attempts[0] == attempts, "the store counts every answer");
 }
 
@@ -494,7 +482,6 @@ static void testWineKillCheck()
               attempts, c.used, words);
         check(closeProgram(p), "and the program ends normally");
     }
-    cleanUp(p);
 }
 
 /* -- damaged files --------------------------------------------------------- */
@@ -577,10 +564,7 @@ static void testDamagedFiles()
         Program p;
         bool up = launch(p, dir, false);
         check(up, c.name, "the program starts and shows a word");
-        if (!up) {
-            cleanUp(p);
-            continue;
-        }
+        if (!up) continue;
         RECT r = {};
         GetClientRect(p.main, &r);
         StoreView before = readStore(dir);
@@ -590,7 +574,7 @@ static void testDamagedFiles()
         int given = 0;
         for (uint32_t u = 0; u < 5; u++)
             given += diffStore(before, after, u).attempts;
-        check(!ended(p, 0) && r.right > 500 && r.bottom > 250 && given == 2,
+        check(!p.ended(0) && r.right > 500 && r.bottom > 250 && given == 2,
               "  ...a sane window that takes answers", "%ldx%ld, %d answers counted", r.right,
               r.bottom, given);
         if (c.storeSetAside) {
@@ -601,7 +585,6 @@ static void testDamagedFiles()
                   "  ...the backup is back in use", "%u words", restored.used);
         }
         check(closeProgram(p), "  ...and ends normally");
-        cleanUp(p);
         if (!strcmp(c.file, "dLumora.dat")) {
             std::vector<uint8_t> saved = readBytes(dir + "dLumora.dat");
             /* A level out of range is harmless to the draw and is
@@ -618,7 +601,7 @@ static SIZE_T privateBytes(Program &p)
 {
     PROCESS_MEMORY_COUNTERS_EX m = {};
     m.cb = sizeof m;
-    if (!GetProcessMemoryInfo(p.pi.hProcess, (PROCESS_MEMORY_COUNTERS *)&m, sizeof m)) return 0;
+    if (!GetProcessMemoryInfo(p.handle(), (PROCESS_MEMORY_COUNTERS *)&m, sizeof m)) return 0;
     return m.PrivateUsage ? m.PrivateUsage : m.WorkingSetSize;
 }
 
@@ -631,10 +614,7 @@ static void testSoak()
     const int total = envNumber("LUMORA_SOAK_ANSWERS", 2000);
     Program p;
     std::string dir = freshFolder("soak");
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     std::mt19937 rng(11);
     uint64_t attempts[5] = {}, correct[5] = {};
     int user = 0, logged = 0, edits = 0, reports = 0;
@@ -683,7 +663,6 @@ static void testSoak()
           lines, logged);
     SIZE_T lastMem = privateBytes(p);
     closeProgram(p);
-    cleanUp(p);
 
     Census c = census(readStore(dir));
     bool same = true;
@@ -710,10 +689,7 @@ static void testResortRace()
     std::string dir = preparedFolder("resort_race", 100000);
     if (!check(!dir.empty(), "a store of 100,000 words is ready")) return;
     Program p;
-    if (!launch(p, dir, false)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, false)) return;
     size_t logBefore = loggedWords(reportText(p), 0).size();
     StoreView before = readStore(dir);
     std::string old = renameShownWord(p, "raceword", true);
@@ -736,7 +712,6 @@ static void testResortRace()
           "it took %lu ms, the others %lu ms each", (unsigned long)firstMs, (unsigned long)restMs);
     std::vector<std::string> logged = loggedWords(reportText(p), 0);
     closeProgram(p);
-    cleanUp(p);
 
     StoreView after = readStore(dir);
     Census a = census(before), b = census(after);
@@ -775,16 +750,10 @@ static void testRenameThenDelete()
 {
     std::string dir = freshFolder("rename_then_delete");
     Program p;
-    if (!launch(p, dir, true)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, true)) return;
     PostMessageA(p.main, WM_COMMAND, CMD_EDIT_WORD, 0);
     HWND d = findDialog(p, "Word Details", p.main, 15000);
-    if (!check(d != nullptr, "Word Details opens on the shown word")) {
-        cleanUp(p);
-        return;
-    }
+    if (!check(d != nullptr, "Word Details opens on the shown word")) return;
     HWND list = GetDlgItem(d, IDC_WD_WORD);
     std::string shown = textOf(list);
     /* Renamed to sort first, so that the deletion moves it. */
@@ -806,7 +775,6 @@ static void testRenameThenDelete()
     answer(p, CORRECT);
     StoreView v = readStore(dir);
     closeProgram(p);
-    cleanUp(p);
 
     std::string credited;
     int renamed = 0, victims = 0;
@@ -847,10 +815,7 @@ static void testLargeStore()
 
     Program p;
     t0 = nowMs();
-    if (!launch(p, dir, false)) {
-        cleanUp(p);
-        return;
-    }
+    if (!launch(p, dir, false)) return;
     double startMs = nowMs() - t0;
 
     /* The store as laid out has free slots between the seed words and the
@@ -887,7 +852,6 @@ static void testLargeStore()
     t0 = nowMs();
     bool closed = closeProgram(p);
     double exitMs = nowMs() - t0;
-    cleanUp(p);
     if (!closed) return;
 
     Census after = census(readStore(dir));

@@ -1,11 +1,19 @@
 #!/usr/bin/env python3
 """Draws the program's two icons and writes them as .ico files.
 
+    python3 tools/mkicons.py src/resources
+
+redraws src/resources/lumora.ico and book.ico, which are kept in the
+repository: no build step runs this, so run it by hand after changing a
+drawing here, and commit the icons it writes (the same drawing gives the
+same bytes).
+
 lumora.ico (icon 500): an open book under a large letter A on a blue tile,
 at 32x32 and 16x16 with a 256-colour palette and at 48x48 and 32x32 with
 an alpha channel.  book.ico (icon 502): an open book with the letters a, b
 and c on its pages, at 48x48 and 32x32 with alpha.  Plain Python only, so
-the icons can be redrawn anywhere: python3 mkicons.py <output folder>.
+the icons can be redrawn anywhere; the folder given (default: the current
+one) receives both files.
 """
 import math
 import struct
