@@ -15,34 +15,45 @@ enum {
     READ_CHUNK = 1024, /* records read at a time */
 };
 
+/* CRC-32 eight bytes at a time ("slicing by 8"): entry[k][b] is the CRC of
+** byte b followed by k zero bytes. Reading a journal is mostly this sum. */
 struct CrcTable {
-    uint32_t entry[256];
+    uint32_t entry[8][256];
     constexpr CrcTable() : entry()
     {
         for (uint32_t i = 0; i < 256; i++) {
             uint32_t c = i;
             for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entry[i] = c;
+            entry[0][i] = c;
         }
+        for (uint32_t i = 0; i < 256; i++)
+            for (int k = 1; k < 8; k++)
+                entry[k][i] = (entry[k - 1][i] >> 8) ^ entry[0][entry[k - 1][i] & 0xFF];
     }
 };
 static constexpr CrcTable CRC_TABLE;
 
+static uint32_t get32(const uint8_t *p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
 uint32_t history_crc32(const uint8_t *bytes, size_t n)
 {
+    const auto &t = CRC_TABLE.entry;
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; i++) c = CRC_TABLE.entry[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+    for (; n >= 8; n -= 8, bytes += 8) {
+        uint32_t lo = get32(bytes) ^ c, hi = get32(bytes + 4);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    for (; n > 0; n--, bytes++) c = t[0][(c ^ *bytes) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
 static void put32(uint8_t *p, uint32_t v)
 {
     for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
-}
-
-static uint32_t get32(const uint8_t *p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
 void history_entry(HistoryEntry *entry, int64_t time, uint32_t learner, HistoryVerdict verdict,

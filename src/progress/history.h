@@ -47,10 +47,11 @@
 ** is 13 MB, 10 million records 1.8 GB. There is no rotation and no limit
 ** below the file system's: appending and opening stay O(1) at any size
 ** (history_open looks at the header and the last records only); reading is
-** one linear pass, about 0.2 s per million records from the cache. Beyond
-** 10 million records that pass takes seconds and the analysis holds 16 bytes
-** a kept answer; on a FAT32 stick appends fail at 4 GB (23 million records),
-** and a failed append is reported, never fatal.
+** one linear pass, about half a second per million records from the cache,
+** mostly the checksums. Beyond 10 million records that pass takes seconds
+** and the report's analysis holds 16 bytes a standing answer; on a FAT32
+** stick appends fail at 4 GB (23 million records), and a failed append is
+** reported, never fatal.
 **
 ** One handle must be used by one thread at a time.
 */

@@ -41,7 +41,7 @@ int progress_history_read(ProgressHistory *h, const char *path, HistoryScan *sca
 
 /* The last KNOWN_RUN judged answers and whether they make the word known. */
 struct Run {
-    StandingAnswer last[KNOWN_RUN];
+    StandingAnswer last[KNOWN_RUN] = {};
     int count = 0;
 
     void push(const StandingAnswer &a)
