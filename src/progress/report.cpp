@@ -555,3 +555,22 @@ int progress_write_file(const char *path, const std::string &content)
     }
     return 1;
 }
+
+int progress_write_report(const char *journalPath, const std::vector<ReportLearner> &learners,
+                          const ProgressClock &clock, const char *folder, std::string *htmlPath,
+                          HistoryScan *scan)
+{
+    ProgressHistory history;
+    progress_history_read(&history, journalPath, scan);
+    std::vector<LearnerProgress> figures;
+    for (const ReportLearner &l : learners)
+        figures.push_back(progress_learner(history, l.slot, l.name.c_str(), l.words, clock));
+    const char *name = learners.size() == 1 ? learners[0].name.c_str() : nullptr;
+    uint32_t slot = learners.size() == 1 ? learners[0].slot : 0;
+    std::string base = std::string(folder) + progress_report_file_name(name, slot, clock, "");
+    *htmlPath = base + ".htm";
+    int pageWritten = progress_write_file(htmlPath->c_str(), progress_report_html(figures, clock));
+    int csvWritten =
+        progress_write_file((base + ".csv").c_str(), progress_report_csv(figures, clock));
+    return pageWritten && csvWritten;
+}

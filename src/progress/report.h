@@ -66,6 +66,26 @@ std::string progress_report_csv(const std::vector<LearnerProgress> &learners,
 std::string progress_report_file_name(const char *learnerName, uint32_t slot,
                                       const ProgressClock &clock, const char *extension);
 
+/* One learner for the report: the slot, the name now, and the store's words
+** with this learner's counters, in the store's order. */
+struct ReportLearner {
+    uint32_t slot;
+    std::string name; /* Windows-1252 */
+    std::vector<StoreWord> words;
+};
+
+/* The report command's work in one call: reads the journal at journalPath
+** (a missing or damaged journal reads as empty: the page then shows the
+** store's counters alone), computes every learner's figures at clock and
+** writes the page and the CSV into folder (which must exist; its path ends
+** with a separator), each named by progress_report_file_name: after the
+** learner for one, "all learners" for several. Fills *htmlPath with the
+** page's path, for opening it, and *scan (may be null) with what the read
+** found. Returns 1 when both files were written, else 0. */
+int progress_write_report(const char *journalPath, const std::vector<ReportLearner> &learners,
+                          const ProgressClock &clock, const char *folder, std::string *htmlPath,
+                          HistoryScan *scan);
+
 /* Writes content to path whole: into path + " New", then renamed over path,
 ** so a failed write never leaves a cut-short report. Returns 1 or 0. */
 int progress_write_file(const char *path, const std::string &content);

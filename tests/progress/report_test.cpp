@@ -226,3 +226,47 @@ TEST(ReportHtml, SampleOfThreeHundredWords)
     ASSERT_EQ(progress_write_file(csvPath.c_str(), progress_report_csv(learners, s.clock)), 1);
     EXPECT_EQ(occurrences(progress_report_csv(learners, s.clock), "\r\n"), 301u);
 }
+
+/* The command's one call: the page and the CSV land in the folder under
+** the learner's name (or "all learners"), from the journal, or from the
+** store's counters alone when there is no journal. */
+TEST(ReportFiles, WrittenByLearnerAndDate)
+{
+    TempDir dir;
+    const std::string journal = dir.file(HISTORY_FILE_NAME);
+    HistoryFile f;
+    ASSERT_EQ(history_create(&f, journal.c_str()), HISTORY_OK);
+    HistoryEntry e;
+    history_entry(&e, CLOCK.now - 60, 1, HISTORY_INCORRECT, 2000, "said", "Zo\xeb");
+    ASSERT_EQ(history_append(&f, &e), 1);
+    history_close(&f);
+    std::vector<ReportLearner> both = {{0, "Ann", {{"said", 2, 2}}},
+                                       {1, "Zo\xeb", {{"said", 1, 0}, {"the", 0, 0}}}};
+
+    std::string page;
+    HistoryScan scan;
+    ASSERT_EQ(progress_write_report(journal.c_str(), {both[1]}, CLOCK, dir.path().c_str(), &page,
+                                    &scan),
+              1);
+    EXPECT_EQ(page, dir.file("Progress Zo\xeb 2026-12-12.htm"));
+    EXPECT_EQ(scan.records, 1u);
+    std::vector<uint8_t> html = readFileBytes(page);
+    std::string text(html.begin(), html.end());
+    EXPECT_NE(text.find("<h1>Zo\xc3\xab</h1>"), std::string::npos);
+    EXPECT_NE(text.find("<b>said</b><span>missed 1 time</span>"), std::string::npos);
+    std::vector<uint8_t> csv = readFileBytes(dir.file("Progress Zo\xeb 2026-12-12.csv"));
+    EXPECT_EQ(occurrences(std::string(csv.begin(), csv.end()), "\r\n"), 3u);
+
+    ASSERT_EQ(progress_write_report(dir.file("missing").c_str(), both, CLOCK, dir.path().c_str(),
+                                    &page, nullptr),
+              1);
+    EXPECT_EQ(page, dir.file("Progress all learners 2026-12-12.htm"));
+    html = readFileBytes(page);
+    text.assign(html.begin(), html.end());
+    EXPECT_EQ(occurrences(text, "<section class=\"learner\">"), 2u);
+    EXPECT_NE(text.find("Overall: <b>2</b> answers, <b>100%</b> correct"), std::string::npos);
+
+    EXPECT_EQ(progress_write_report(journal.c_str(), both, CLOCK, dir.file("no folder/").c_str(),
+                                    &page, nullptr),
+              0);
+}
