@@ -52,8 +52,8 @@ static double appendTime(HistoryFile *h, std::mt19937 &rng)
                                  HistoryEntry e;
                                  history_entry(&e, START + i, i % LEARNERS,
                                                rng() % 4 ? HISTORY_CORRECT : HISTORY_INCORRECT,
-                                               800 + rng() % 3000,
-                                               wordOf(rng() % WORDS).c_str(), "Learner");
+                                               800 + rng() % 3000, wordOf(rng() % WORDS).c_str(),
+                                               "Learner");
                                  if (!history_append(h, &e)) abort();
                              }
                          }) /
@@ -118,14 +118,15 @@ int main()
     printf("Reading 1,000,000 records: %s (10,000,000 would take about %s).\n",
            bench::showTime(readBig).c_str(), bench::showTime(readBig * 10).c_str());
 
-    printf("\nReport: %d learners x %d words, a journal of %d records (median of 3)\n\n",
-           LEARNERS, WORDS, RECORDS);
+    printf("\nReport: %d learners x %d words, a journal of %d records (median of 3)\n\n", LEARNERS,
+           WORDS, RECORDS);
     const std::string journal = dir.file(HISTORY_FILE_NAME);
     makeJournal(journal, RECORDS, rng);
     std::vector<std::vector<StoreWord>> lists(LEARNERS);
     for (uint32_t l = 0; l < LEARNERS; l++)
         for (uint32_t w = 0; w < WORDS; w++)
-            lists[l].push_back(StoreWord{wordOf(w), (uint32_t)(rng() % 30), (uint32_t)(rng() % 20)});
+            lists[l].push_back(
+                StoreWord{wordOf(w), (uint32_t)(rng() % 30), (uint32_t)(rng() % 20)});
     const ProgressClock clock{START + 365 * DAY, 60};
 
     double read = bench::median(3, nullptr, [&] {

@@ -23,7 +23,8 @@ struct CrcTable {
     {
         for (uint32_t i = 0; i < 256; i++) {
             uint32_t c = i;
-            for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; k++)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             entry[0][i] = c;
         }
         for (uint32_t i = 0; i < 256; i++)
@@ -47,13 +48,15 @@ uint32_t history_crc32(const uint8_t *bytes, size_t n)
         c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
             t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
     }
-    for (; n > 0; n--, bytes++) c = t[0][(c ^ *bytes) & 0xFF] ^ (c >> 8);
+    for (; n > 0; n--, bytes++)
+        c = t[0][(c ^ *bytes) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
 static void put32(uint8_t *p, uint32_t v)
 {
-    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
 }
 
 void history_entry(HistoryEntry *entry, int64_t time, uint32_t learner, HistoryVerdict verdict,

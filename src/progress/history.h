@@ -88,36 +88,36 @@ enum HistoryVerdict : uint8_t {
 
 /* One record as held in memory. Texts are always terminated. */
 struct HistoryEntry {
-    int64_t time;                  /* UTC seconds since 1970 */
-    uint32_t responseMs;           /* milliseconds to the judgement */
-    uint8_t learner;               /* 0 .. 4 */
-    uint8_t verdict;               /* HistoryVerdict */
-    char word[HISTORY_WORD_SIZE];  /* the word's text */
-    char name[HISTORY_NAME_SIZE];  /* the learner's name at that time */
+    int64_t time;                 /* UTC seconds since 1970 */
+    uint32_t responseMs;          /* milliseconds to the judgement */
+    uint8_t learner;              /* 0 .. 4 */
+    uint8_t verdict;              /* HistoryVerdict */
+    char word[HISTORY_WORD_SIZE]; /* the word's text */
+    char name[HISTORY_NAME_SIZE]; /* the learner's name at that time */
 };
 
 /* An open journal, for appending. */
 struct HistoryFile {
-    OsFile file;      /* open for reading and writing; OS_NO_FILE when closed */
-    uint64_t end;     /* file offset just after the last sound record */
-    int32_t reseek;   /* non-zero: a failed write may have moved the position */
+    OsFile file;    /* open for reading and writing; OS_NO_FILE when closed */
+    uint64_t end;   /* file offset just after the last sound record */
+    int32_t reseek; /* non-zero: a failed write may have moved the position */
 };
 
 /* What opening or reading found. */
 enum HistoryOpen {
-    HISTORY_FAILED = 0,  /* the file exists but could not be opened or read */
-    HISTORY_OK = 1,      /* opened (or read) */
-    HISTORY_MISSING = 2, /* no such file; nothing opened */
-    HISTORY_DAMAGED = 3, /* not a journal (see the crash rules); nothing opened or changed */
-    HISTORY_CREATED = 4, /* history_start only: the file was missing and a new one was made */
-    HISTORY_REPLACED = 5,/* history_start only: a damaged file was set aside and a new one made */
+    HISTORY_FAILED = 0,   /* the file exists but could not be opened or read */
+    HISTORY_OK = 1,       /* opened (or read) */
+    HISTORY_MISSING = 2,  /* no such file; nothing opened */
+    HISTORY_DAMAGED = 3,  /* not a journal (see the crash rules); nothing opened or changed */
+    HISTORY_CREATED = 4,  /* history_start only: the file was missing and a new one was made */
+    HISTORY_REPLACED = 5, /* history_start only: a damaged file was set aside and a new one made */
 };
 
 /* What a read saw besides the sound records. */
 struct HistoryScan {
-    uint64_t records;  /* sound records passed to the caller */
-    uint64_t damaged;  /* records skipped because their checksum or values are wrong */
-    uint64_t tailBytes;/* bytes after the last sound record that belong to no record */
+    uint64_t records;   /* sound records passed to the caller */
+    uint64_t damaged;   /* records skipped because their checksum or values are wrong */
+    uint64_t tailBytes; /* bytes after the last sound record that belong to no record */
 };
 
 /* Fills entry's fields; the texts are cut to fit and terminated. */

@@ -173,8 +173,8 @@ static void gridLines(std::string *out, const Plot &p, int steps, double stepVal
 {
     for (int i = 0; i <= steps; i++) {
         double y = p.base() - p.height * i / steps;
-        *out += "<line class=\"grid\" x1=\"" + num(p.left) + "\" x2=\"" +
-                num(p.left + p.width) + "\" y1=\"" + num(y) + "\" y2=\"" + num(y) + "\"/>";
+        *out += "<line class=\"grid\" x1=\"" + num(p.left) + "\" x2=\"" + num(p.left + p.width) +
+                "\" y1=\"" + num(y) + "\" y2=\"" + num(y) + "\"/>";
         *out += "<text class=\"ylab\" x=\"" + num(p.left - 6) + "\" y=\"" + num(y + 4) + "\">" +
                 count((uint64_t)(stepValue * i + 0.5)) + suffix + "</text>";
     }
@@ -189,9 +189,8 @@ static void weekLabels(std::string *out, const std::vector<WeekProgress> &weeks,
     size_t every = (n + CHART_LABELS - 1) / CHART_LABELS;
     for (size_t back = 0; back < n; back += every) {
         size_t i = n - 1 - back;
-        *out += "<text class=\"xlab\" x=\"" + num(xOf(p, i, n)) + "\" y=\"" +
-                num(p.base() + 18) + "\">" +
-                calendar_short_date(weeks[i].start, clock.utcOffsetMinutes) + "</text>";
+        *out += "<text class=\"xlab\" x=\"" + num(xOf(p, i, n)) + "\" y=\"" + num(p.base() + 18) +
+                "\">" + calendar_short_date(weeks[i].start, clock.utcOffsetMinutes) + "</text>";
     }
 }
 
@@ -213,13 +212,23 @@ static void knownChart(std::string *out, const std::vector<WeekProgress> &weeks,
     p.left += 8;
     p.width -= 16;
     uint32_t most = 0;
-    for (const WeekProgress &w : weeks) most = std::max(most, w.known);
+    for (const WeekProgress &w : weeks)
+        most = std::max(most, w.known);
     /* Four steps of 1, 2 or 5 times a power of ten. */
     uint64_t step = 1;
     for (uint64_t scale = 1;; scale *= 10) {
-        if (scale * 4 >= most) { step = scale; break; }
-        if (scale * 2 * 4 >= most) { step = scale * 2; break; }
-        if (scale * 5 * 4 >= most) { step = scale * 5; break; }
+        if (scale * 4 >= most) {
+            step = scale;
+            break;
+        }
+        if (scale * 2 * 4 >= most) {
+            step = scale * 2;
+            break;
+        }
+        if (scale * 5 * 4 >= most) {
+            step = scale * 5;
+            break;
+        }
     }
     double top = (double)step * 4;
     gridLines(out, p, 4, (double)step, "");
@@ -229,8 +238,8 @@ static void knownChart(std::string *out, const std::vector<WeekProgress> &weeks,
         points += (i ? " " : "") + num(pointX(p, i, weeks.size())) + "," + num(y);
     }
     size_t n = weeks.size();
-    *out += "<polygon class=\"area\" points=\"" + num(pointX(p, 0, n)) + "," + num(p.base()) +
-            " " + points + " " + num(pointX(p, n - 1, n)) + "," + num(p.base()) + "\"/>";
+    *out += "<polygon class=\"area\" points=\"" + num(pointX(p, 0, n)) + "," + num(p.base()) + " " +
+            points + " " + num(pointX(p, n - 1, n)) + "," + num(p.base()) + "\"/>";
     *out += "<polyline class=\"line\" points=\"" + points + "\"/>";
     if (n <= 26)
         for (size_t i = 0; i < n; i++)
@@ -238,8 +247,7 @@ static void knownChart(std::string *out, const std::vector<WeekProgress> &weeks,
                     num(p.base() - p.height * weeks[i].known / top) + "\" r=\"3.5\"/>";
     double lastY = p.base() - p.height * weeks.back().known / top;
     *out += "<text class=\"value\" x=\"" + num(pointX(p, n - 1, n)) + "\" y=\"" +
-            num(std::max(lastY - 9, p.top + 8)) + "\">" + count(weeks.back().known) +
-            "</text>";
+            num(std::max(lastY - 9, p.top + 8)) + "\">" + count(weeks.back().known) + "</text>";
     weekLabels(out, weeks, clock, pointX, p);
     *out += "</svg>";
 }
@@ -264,8 +272,8 @@ static void accuracyChart(std::string *out, const std::vector<WeekProgress> &wee
         double h = p.height * w.correct / w.answers;
         *out += "<rect class=\"bar\" x=\"" + num(x) + "\" y=\"" + num(p.base() - h) +
                 "\" width=\"" + num(bar) + "\" height=\"" + num(h) + "\" rx=\"2\"><title>" +
-                calendar_medium_date(w.start, clock.utcOffsetMinutes) + ": " +
-                count(w.correct) + " of " + count(w.answers) + " correct</title></rect>";
+                calendar_medium_date(w.start, clock.utcOffsetMinutes) + ": " + count(w.correct) +
+                " of " + count(w.answers) + " correct</title></rect>";
         if (n <= 12)
             *out += "<text class=\"value\" x=\"" + num(barX(p, i, n)) + "\" y=\"" +
                     num(std::max(p.base() - h - 5, p.top + 8)) + "\">" +
@@ -383,8 +391,7 @@ tr{break-inside:avoid}
 }
 )";
 
-static void learnerSection(std::string *out, const LearnerProgress &p,
-                           const ProgressClock &clock)
+static void learnerSection(std::string *out, const LearnerProgress &p, const ProgressClock &clock)
 {
     std::string name = p.name.empty() ? "Learner " + std::to_string(p.learner + 1) : p.name;
     *out += "<section class=\"learner\">\n<header class=\"top\"><div>"
@@ -395,8 +402,7 @@ static void learnerSection(std::string *out, const LearnerProgress &p,
 
     static const WordStatus ORDER[STATUS_COUNT] = {WORD_KNOWN, WORD_LEARNING, WORD_REVIEW,
                                                    WORD_NEW};
-    static const char *const LABELS[STATUS_COUNT] = {"words known", "learning", "to review",
-                                                     "new"};
+    static const char *const LABELS[STATUS_COUNT] = {"words known", "learning", "to review", "new"};
     size_t total = p.words.size();
     *out += "<div class=\"cards\">";
     for (int i = 0; i < STATUS_COUNT; i++)
@@ -406,13 +412,15 @@ static void learnerSection(std::string *out, const LearnerProgress &p,
             count(total) + " words\">";
     for (WordStatus s : ORDER)
         if (total && p.statusCount[s])
-            *out += std::string("<i class=\"c-") + statusClass(s) + "\" style=\"width:" +
-                    num(100.0 * p.statusCount[s] / (double)total) + "%\"></i>";
+            *out += std::string("<i class=\"c-") + statusClass(s) +
+                    "\" style=\"width:" + num(100.0 * p.statusCount[s] / (double)total) +
+                    "%\"></i>";
     *out += "</div>\n<div class=\"figures\"><span>This week: <b>" + count(p.weekAnswers) +
             "</b> answers, <b>" + percent(p.weekCorrect, p.weekAnswers) +
-            "</b> correct</span><span>Overall: <b>" + count(p.totalAnswers) +
-            "</b> answers, <b>" + percent(p.totalCorrect, p.totalAnswers) +
-            "</b> correct</span><span>Words in the list: <b>" + count(total) + "</b></span></div>\n";
+            "</b> correct</span><span>Overall: <b>" + count(p.totalAnswers) + "</b> answers, <b>" +
+            percent(p.totalCorrect, p.totalAnswers) +
+            "</b> correct</span><span>Words in the list: <b>" + count(total) +
+            "</b></span></div>\n";
 
     *out += "<div class=\"charts\"><figure><figcaption>Words known per week</figcaption>";
     if (p.weeks.empty())
@@ -450,8 +458,10 @@ static void learnerSection(std::string *out, const LearnerProgress &p,
         *out += p.words.size() > PRINT_COLUMNS_FROM ? "<div class=\"words many\">"
                                                     : "<div class=\"words\">";
         *out += "<table><thead><tr><th>Word</th><th>Status</th>"
-                "<th class=\"n\"><span class=\"long\">Attempts</span><span class=\"short\">Tries</span></th>"
-                "<th class=\"n\"><span class=\"long\">Correct</span><span class=\"short\">Right</span></th>"
+                "<th class=\"n\"><span class=\"long\">Attempts</span><span "
+                "class=\"short\">Tries</span></th>"
+                "<th class=\"n\"><span class=\"long\">Correct</span><span "
+                "class=\"short\">Right</span></th>"
                 "<th><span class=\"long\">Last seen</span><span class=\"short\">Seen</span></th>"
                 "<th class=\"n\">Median</th></tr></thead><tbody>\n";
         for (const WordProgress &w : p.words) {
@@ -461,8 +471,8 @@ static void learnerSection(std::string *out, const LearnerProgress &p,
                     statusClass(w.status) + "\">" + progress_status_name(w.status) +
                     "</span></td><td class=\"n a\">" + count(w.attempts) +
                     "</td><td class=\"n c\">" + count(w.correct) + "</td><td class=\"l\">" +
-                    seenDate(w.lastSeen, clock) +
-                    "</td><td class=\"n m\">" + seconds(w.medianMs) + "</td></tr>\n";
+                    seenDate(w.lastSeen, clock) + "</td><td class=\"n m\">" + seconds(w.medianMs) +
+                    "</td></tr>\n";
         }
         *out += "</tbody></table></div>\n";
     }
@@ -480,13 +490,14 @@ std::string progress_report_html(const std::vector<LearnerProgress> &learners,
 {
     std::string out;
     out.reserve(4096 + learners.size() * 512);
-    for (const LearnerProgress &p : learners) out.reserve(out.capacity() + p.words.size() * 230);
+    for (const LearnerProgress &p : learners)
+        out.reserve(out.capacity() + p.words.size() * 230);
     std::string title = "Progress report";
     if (learners.size() == 1)
-        title += " \xE2\x80\x94 " + progress_utf8(learners[0].name.empty()
-                                                      ? "Learner " +
-                                                            std::to_string(learners[0].learner + 1)
-                                                      : learners[0].name);
+        title += " \xE2\x80\x94 " +
+                 progress_utf8(learners[0].name.empty()
+                                   ? "Learner " + std::to_string(learners[0].learner + 1)
+                                   : learners[0].name);
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<meta name=\"generator\" content=\"Lumora\">\n<title>";
@@ -495,7 +506,8 @@ std::string progress_report_html(const std::vector<LearnerProgress> &learners,
            "</title>\n<style>";
     out += PAGE_STYLE;
     out += "</style>\n</head>\n<body>\n";
-    for (const LearnerProgress &p : learners) learnerSection(&out, p, clock);
+    for (const LearnerProgress &p : learners)
+        learnerSection(&out, p, clock);
     out += "</body>\n</html>\n";
     return out;
 }
@@ -534,8 +546,8 @@ std::string progress_report_file_name(const char *learnerName, uint32_t slot,
     else
         for (const char *p = learnerName; *p; p++) {
             uint8_t b = (uint8_t)*p;
-            bool refused = b < 0x20 || b == 0x7F || std::string("<>:\"/\\|?*").find((char)b) !=
-                                                         std::string::npos;
+            bool refused = b < 0x20 || b == 0x7F ||
+                           std::string("<>:\"/\\|?*").find((char)b) != std::string::npos;
             name.push_back(refused ? '_' : (char)b);
         }
     return name + " " + calendar_iso_date(clock.now, clock.utcOffsetMinutes) +

@@ -23,9 +23,7 @@ void progress_history_add(ProgressHistory *h, const HistoryEntry *entry)
         if (found != words.end() && !found->second.empty()) found->second.pop_back();
         break;
     }
-    case HISTORY_RESET:
-        words.clear();
-        break;
+    case HISTORY_RESET: words.clear(); break;
     }
 }
 
@@ -46,7 +44,8 @@ struct Run {
 
     void push(const StandingAnswer &a)
     {
-        for (int i = KNOWN_RUN - 1; i > 0; i--) last[i] = last[i - 1];
+        for (int i = KNOWN_RUN - 1; i > 0; i--)
+            last[i] = last[i - 1];
         last[0] = a;
         if (count < KNOWN_RUN) count++;
     }
@@ -77,8 +76,7 @@ static void walkRule(const StandingAnswer *answers, size_t n, int32_t offsetMinu
     }
 }
 
-WordStatus progress_word_status(const StandingAnswer *answers, size_t n,
-                                const ProgressClock &clock)
+WordStatus progress_word_status(const StandingAnswer *answers, size_t n, const ProgressClock &clock)
 {
     bool judged = false, everKnown = false, holds = false;
     int64_t last = 0;
@@ -165,7 +163,8 @@ LearnerProgress progress_learner(const ProgressHistory &h, uint32_t learner, con
                     weekMs[(size_t)k].push_back(a.responseMs);
                 }
             }
-        for (size_t k = 0; k < p.weeks.size(); k++) p.weeks[k].medianMs = median(weekMs[k]);
+        for (size_t k = 0; k < p.weeks.size(); k++)
+            p.weeks[k].medianMs = median(weekMs[k]);
         p.weekAnswers = p.weeks.back().answers;
         p.weekCorrect = p.weeks.back().correct;
     }

@@ -52,13 +52,13 @@ enum WordStatus { WORD_NEW = 0, WORD_LEARNING = 1, WORD_KNOWN = 2, WORD_REVIEW =
 
 enum {
     STATUS_COUNT = 4,
-    KNOWN_RUN = 3,          /* answers in the run that makes a word known */
-    KNOWN_FAST_MS = 3000,   /* each within this many milliseconds */
-    KNOWN_DAYS = 2,         /* on at least this many different days */
-    REVIEW_DAYS = 30,       /* a known word unseen this long is due for review */
-    PRACTISE_DAYS = 14,     /* "lately" for the words to practise */
-    PRACTISE_WORDS = 10,    /* at most this many words to practise */
-    PROGRESS_WEEKS = 52,    /* weeks kept in the series */
+    KNOWN_RUN = 3,        /* answers in the run that makes a word known */
+    KNOWN_FAST_MS = 3000, /* each within this many milliseconds */
+    KNOWN_DAYS = 2,       /* on at least this many different days */
+    REVIEW_DAYS = 30,     /* a known word unseen this long is due for review */
+    PRACTISE_DAYS = 14,   /* "lately" for the words to practise */
+    PRACTISE_WORDS = 10,  /* at most this many words to practise */
+    PROGRESS_WEEKS = 52,  /* weeks kept in the series */
 };
 
 /* Never, for times that have no value. */
@@ -66,9 +66,9 @@ enum {
 
 /* One answer still standing. */
 struct StandingAnswer {
-    int64_t time;        /* UTC seconds, never earlier than the answer before it */
+    int64_t time; /* UTC seconds, never earlier than the answer before it */
     uint32_t responseMs;
-    uint8_t verdict;     /* HISTORY_CORRECT, HISTORY_INCORRECT or HISTORY_SKIP */
+    uint8_t verdict; /* HISTORY_CORRECT, HISTORY_INCORRECT or HISTORY_SKIP */
 };
 
 /* The standing answers of every learner and word, built from the journal's
@@ -100,9 +100,9 @@ struct StoreWord {
 };
 
 struct WordProgress {
-    std::string text;      /* as given */
-    uint32_t attempts;     /* as given */
-    uint32_t correct;      /* as given */
+    std::string text;  /* as given */
+    uint32_t attempts; /* as given */
+    uint32_t correct;  /* as given */
     WordStatus status;
     int64_t lastSeen;      /* time of the last Correct or Incorrect answer, or PROGRESS_NEVER */
     int32_t medianMs;      /* median time of its Correct answers, -1 when none */
@@ -110,11 +110,11 @@ struct WordProgress {
 };
 
 struct WeekProgress {
-    int64_t start;     /* UTC time of the week's local Monday 00:00 */
-    uint32_t known;    /* words known at the week's end, or now for this week */
-    uint32_t answers;  /* Correct and Incorrect answers given in the week */
-    uint32_t correct;  /* of which Correct */
-    int32_t medianMs;  /* median time of the week's Correct answers, -1 when none */
+    int64_t start;    /* UTC time of the week's local Monday 00:00 */
+    uint32_t known;   /* words known at the week's end, or now for this week */
+    uint32_t answers; /* Correct and Incorrect answers given in the week */
+    uint32_t correct; /* of which Correct */
+    int32_t medianMs; /* median time of the week's Correct answers, -1 when none */
 };
 
 struct LearnerProgress {

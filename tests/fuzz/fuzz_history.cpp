@@ -71,7 +71,8 @@ static void analyse(const std::vector<HistoryEntry> &records)
             progress_learner(progress, l, records.empty() ? "" : records[0].name, words, clock));
         const LearnerProgress &p = learners.back();
         uint32_t counted = 0;
-        for (uint32_t c : p.statusCount) counted += c;
+        for (uint32_t c : p.statusCount)
+            counted += c;
         if (counted != words.size() || p.weeks.size() > PROGRESS_WEEKS ||
             p.practise.size() > PRACTISE_WORDS)
             abort();
@@ -142,10 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t at = 0; at + body <= size; at += body) {
         sealed.insert(sealed.end(), data + at, data + at + body);
         uint32_t crc = history_crc32(data + at, body);
-        for (int i = 0; i < 4; i++) sealed.push_back((uint8_t)(crc >> (8 * i)));
+        for (int i = 0; i < 4; i++)
+            sealed.push_back((uint8_t)(crc >> (8 * i)));
     }
-    if (history_read_bytes(sealed.data(), sealed.size(), collect, &records, nullptr) !=
-        HISTORY_OK)
+    if (history_read_bytes(sealed.data(), sealed.size(), collect, &records, nullptr) != HISTORY_OK)
         abort();
     analyse(records);
     return 0;

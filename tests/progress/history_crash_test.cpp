@@ -78,7 +78,8 @@ TEST(HistoryCrash, KilledWhileAppendingLosesAtMostTheRecordBeingWritten)
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
         uint32_t done, reported = expected;
-        while (read(ends[0], &done, sizeof done) == sizeof done) reported = done + 1;
+        while (read(ends[0], &done, sizeof done) == sizeof done)
+            reported = done + 1;
         close(ends[0]);
 
         std::vector<HistoryEntry> got;

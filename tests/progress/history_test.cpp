@@ -21,8 +21,7 @@ HistoryEntry entryOf(uint32_t i)
     std::string word = "word" + std::to_string(i);
     std::string name = i % 2 ? "Ann" : "Bo\xe9";
     history_entry(&e, 1760000000 + (int64_t)i * 60, i % HISTORY_LEARNERS,
-                  (HistoryVerdict)(HISTORY_CORRECT + i % 5), 1000 + i, word.c_str(),
-                  name.c_str());
+                  (HistoryVerdict)(HISTORY_CORRECT + i % 5), 1000 + i, word.c_str(), name.c_str());
     return e;
 }
 
@@ -88,8 +87,10 @@ TEST(History, LayoutOfHeaderAndRecord)
     EXPECT_STREQ((const char *)record + 80, "Zo\xeb");
     EXPECT_EQ(wordAt(r, 180), history_crc32(record, 180));
     /* Nothing of an earlier text stays behind the terminator. */
-    for (size_t i = 16 + 5; i < 80; i++) ASSERT_EQ(record[i], 0) << i;
-    for (size_t i = 80 + 4; i < 180; i++) ASSERT_EQ(record[i], 0) << i;
+    for (size_t i = 16 + 5; i < 80; i++)
+        ASSERT_EQ(record[i], 0) << i;
+    for (size_t i = 80 + 4; i < 180; i++)
+        ASSERT_EQ(record[i], 0) << i;
 }
 
 TEST(History, Crc32MatchesTheZipCheckValue)
@@ -130,7 +131,8 @@ TEST(History, AppendsAndReadsBackEveryField)
     HistoryScan scan;
     std::vector<HistoryEntry> got = readAll(path, &scan);
     ASSERT_EQ(got.size(), written.size());
-    for (size_t i = 0; i < got.size(); i++) expectSame(got[i], written[i]);
+    for (size_t i = 0; i < got.size(); i++)
+        expectSame(got[i], written[i]);
     EXPECT_EQ(scan.records, written.size());
     EXPECT_EQ(scan.damaged, 0u);
     EXPECT_EQ(scan.tailBytes, 0u);
@@ -197,7 +199,8 @@ TEST(History, TornTailIsIgnoredAndCutBeforeTheNextAppend)
         history_close(&h);
         got = readAll(path, &scan);
         ASSERT_EQ(got.size(), c.sound + 1);
-        for (uint32_t i = 0; i < c.sound; i++) expectSame(got[i], entryOf(i));
+        for (uint32_t i = 0; i < c.sound; i++)
+            expectSame(got[i], entryOf(i));
         expectSame(got.back(), next);
         EXPECT_EQ(scan.tailBytes, 0u);
     }

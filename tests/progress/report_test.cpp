@@ -18,7 +18,8 @@ namespace
 size_t occurrences(const std::string &text, const std::string &what)
 {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
     return n;
 }
 
@@ -39,10 +40,15 @@ TEST(ReportText, Windows1252ToUtf8)
     } cases[] = {
         {"said", "said"},
         {"caf\xe9", "caf\xc3\xa9"},
-        {"\x80", "\xe2\x82\xac"},                 /* euro sign */
-        {"\x93" "a" "\x94", "\xe2\x80\x9c" "a" "\xe2\x80\x9d"}, /* curly quotes */
-        {"\x9f", "\xc5\xb8"},                     /* Y with diaeresis */
-        {"\x8a\x9a", "\xc5\xa0\xc5\xa1"},         /* S and s with caron */
+        {"\x80", "\xe2\x82\xac"}, /* euro sign */
+        {"\x93"
+         "a"
+         "\x94",
+         "\xe2\x80\x9c"
+         "a"
+         "\xe2\x80\x9d"},                 /* curly quotes */
+        {"\x9f", "\xc5\xb8"},             /* Y with diaeresis */
+        {"\x8a\x9a", "\xc5\xa0\xc5\xa1"}, /* S and s with caron */
         {"\xa0\xff", "\xc2\xa0\xc3\xbf"},
         {"\x81\x8d\x8f\x90\x9d", std::string(5, 'x')}, /* no character: replaced below */
         {"a\tb\r\n", "a\tb\r\n"},
@@ -53,7 +59,8 @@ TEST(ReportText, Windows1252ToUtf8)
         std::string want = c.out;
         if (want.find_first_not_of('x') == std::string::npos) {
             std::string r;
-            for (size_t i = 0; i < want.size(); i++) r += replacement;
+            for (size_t i = 0; i < want.size(); i++)
+                r += replacement;
             want = r;
         }
         EXPECT_EQ(progress_utf8(c.in), want) << c.in;
@@ -68,10 +75,8 @@ TEST(ReportText, HtmlEscaping)
     struct Case {
         const char *in, *out;
     } cases[] = {
-        {"<b>&", "&lt;b&gt;&amp;"},
-        {"\"it's\"", "&quot;it&#39;s&quot;"},
-        {"&amp;", "&amp;amp;"},
-        {"</table><script>", "&lt;/table&gt;&lt;script&gt;"},
+        {"<b>&", "&lt;b&gt;&amp;"}, {"\"it's\"", "&quot;it&#39;s&quot;"},
+        {"&amp;", "&amp;amp;"},     {"</table><script>", "&lt;/table&gt;&lt;script&gt;"},
         {"plain", "plain"},
     };
     for (const Case &c : cases) {
@@ -131,9 +136,8 @@ TEST(ReportCsv, HeaderRowsAndQuoting)
     HistoryEntry e;
     history_entry(&e, CLOCK.now - 3600, 1, HISTORY_CORRECT, 1234, "one, two", "Zo\xeb");
     progress_history_add(&h, &e);
-    std::vector<LearnerProgress> learners = {
-        learnerWith({{"one, two", 1, 1}, {"say \"hi\"", 0, 0}, {"caf\xe9", 3, 1}}, h, 1,
-                    "Zo\xeb", CLOCK)};
+    std::vector<LearnerProgress> learners = {learnerWith(
+        {{"one, two", 1, 1}, {"say \"hi\"", 0, 0}, {"caf\xe9", 3, 1}}, h, 1, "Zo\xeb", CLOCK)};
     std::string csv = progress_report_csv(learners, CLOCK);
     EXPECT_EQ(csv, "\xef\xbb\xbf"
                    "Learner,Word,Status,Attempts,Correct,Last seen,Median time (ms)\r\n"
@@ -146,10 +150,10 @@ TEST(ReportHtml, SelfContainedEscapedAndComplete)
 {
     SampleLearner s = makeSampleLearner(0, "Ann <& Bo>", 6, 120, 7);
     ProgressHistory h;
-    for (const HistoryEntry &e : s.records) progress_history_add(&h, &e);
-    std::vector<LearnerProgress> learners = {
-        progress_learner(h, 0, "Ann <& Bo>", s.words, s.clock),
-        progress_learner(h, 3, "", {{"said", 0, 0}}, s.clock)};
+    for (const HistoryEntry &e : s.records)
+        progress_history_add(&h, &e);
+    std::vector<LearnerProgress> learners = {progress_learner(h, 0, "Ann <& Bo>", s.words, s.clock),
+                                             progress_learner(h, 3, "", {{"said", 0, 0}}, s.clock)};
     std::string page = progress_report_html(learners, s.clock);
 
     for (const char *outside : {"<script", "http:", "https:", "src=", "href=", "url(", "@import",
@@ -205,7 +209,8 @@ TEST(ReportHtml, SampleOfThreeHundredWords)
     const std::string journal = dir.file(HISTORY_FILE_NAME);
     HistoryFile f;
     ASSERT_EQ(history_create(&f, journal.c_str()), HISTORY_OK);
-    for (const HistoryEntry &e : s.records) ASSERT_EQ(history_append(&f, &e), 1);
+    for (const HistoryEntry &e : s.records)
+        ASSERT_EQ(history_append(&f, &e), 1);
     history_close(&f);
     ProgressHistory h;
     ASSERT_EQ(progress_history_read(&h, journal.c_str(), nullptr), HISTORY_OK);
@@ -245,9 +250,9 @@ TEST(ReportFiles, WrittenByLearnerAndDate)
 
     std::string page;
     HistoryScan scan;
-    ASSERT_EQ(progress_write_report(journal.c_str(), {both[1]}, CLOCK, dir.path().c_str(), &page,
-                                    &scan),
-              1);
+    ASSERT_EQ(
+        progress_write_report(journal.c_str(), {both[1]}, CLOCK, dir.path().c_str(), &page, &scan),
+        1);
     EXPECT_EQ(page, dir.file("Progress Zo\xeb 2026-12-12.htm"));
     EXPECT_EQ(scan.records, 1u);
     std::vector<uint8_t> html = readFileBytes(page);

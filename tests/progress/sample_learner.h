@@ -9,9 +9,9 @@
 #include "progress/status.h"
 
 struct SampleLearner {
-    ProgressClock clock;                /* the moment of the report */
-    std::vector<HistoryEntry> records;  /* the journal, oldest first */
-    std::vector<StoreWord> words;       /* the store's list with its counters */
+    ProgressClock clock;               /* the moment of the report */
+    std::vector<HistoryEntry> records; /* the journal, oldest first */
+    std::vector<StoreWord> words;      /* the store's list with its counters */
 };
 
 /* Learner slot `learner` called name practises words on five days a week for

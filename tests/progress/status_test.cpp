@@ -24,8 +24,8 @@ HistoryEntry record(int64_t time, HistoryVerdict verdict, uint32_t ms = 1500,
     return e;
 }
 
-const HistoryVerdict C = HISTORY_CORRECT, I = HISTORY_INCORRECT, S = HISTORY_SKIP,
-                     U = HISTORY_UNDO, R = HISTORY_RESET;
+const HistoryVerdict C = HISTORY_CORRECT, I = HISTORY_INCORRECT, S = HISTORY_SKIP, U = HISTORY_UNDO,
+                     R = HISTORY_RESET;
 
 /* One record of a rule case: day and hour after MONDAY, verdict, time. */
 struct Step {
@@ -56,7 +56,7 @@ TEST(Calendar, DaysWeeksAndDates)
         int64_t year;
         uint32_t month, day;
         int64_t days;
-    } dates[] = {{1970, 1, 1, 0},       {1969, 12, 31, -1}, {2000, 3, 1, 11017},
+    } dates[] = {{1970, 1, 1, 0},       {1969, 12, 31, -1},     {2000, 3, 1, 11017},
                  {2026, 12, 12, 20799}, {1600, 2, 29, -135081}, {9999, 12, 31, 2932896}};
     for (const Case &c : dates) {
         EXPECT_EQ(calendar_days_from_civil(c.year, c.month, c.day), c.days) << c.year;
@@ -117,27 +117,43 @@ TEST(StatusRule, Table)
         {"only skipped", {{0, S, 900}, {1, S, 900}}, NOW, WORD_NEW},
         {"one correct", {{0, C, 900}}, NOW, WORD_LEARNING},
         {"two correct on two days", {{0, C, 900}, {1, C, 900}}, NOW, WORD_LEARNING},
-        {"three correct on one day", {{0, C, 900}, {0.1, C, 900}, {0.2, C, 900}}, NOW,
+        {"three correct on one day",
+         {{0, C, 900}, {0.1, C, 900}, {0.2, C, 900}},
+         NOW,
          WORD_LEARNING},
-        {"three correct on two days", {{0, C, 900}, {0.1, C, 900}, {1, C, 900}}, NOW,
-         WORD_KNOWN},
-        {"three correct, one at 3001 ms", {{0, C, 900}, {1, C, 3001}, {2, C, 900}}, NOW,
+        {"three correct on two days", {{0, C, 900}, {0.1, C, 900}, {1, C, 900}}, NOW, WORD_KNOWN},
+        {"three correct, one at 3001 ms",
+         {{0, C, 900}, {1, C, 3001}, {2, C, 900}},
+         NOW,
          WORD_LEARNING},
-        {"three correct, one at exactly 3000 ms", {{0, C, 900}, {1, C, 3000}, {2, C, 900}}, NOW,
+        {"three correct, one at exactly 3000 ms",
+         {{0, C, 900}, {1, C, 3000}, {2, C, 900}},
+         NOW,
          WORD_KNOWN},
-        {"an old miss before the run", {{0, I, 900}, {1, C, 900}, {2, C, 900}, {3, C, 900}},
-         NOW, WORD_KNOWN},
+        {"an old miss before the run",
+         {{0, I, 900}, {1, C, 900}, {2, C, 900}, {3, C, 900}},
+         NOW,
+         WORD_KNOWN},
         {"a miss inside the run", {{1, C, 900}, {2, I, 900}, {3, C, 900}}, NOW, WORD_LEARNING},
-        {"known, then missed", {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, I, 900}}, NOW,
+        {"known, then missed",
+         {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, I, 900}},
+         NOW,
          WORD_REVIEW},
-        {"known, then read slowly", {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, C, 4000}}, NOW,
+        {"known, then read slowly",
+         {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, C, 4000}},
+         NOW,
          WORD_REVIEW},
         {"missed, then a correct answer: still review",
          {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, I, 900}, {4, C, 900}},
          NOW,
          WORD_REVIEW},
         {"review, then a new run: known again",
-         {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, I, 900}, {4, C, 900}, {4.1, C, 900},
+         {{0, C, 900},
+          {1, C, 900},
+          {2, C, 900},
+          {3, I, 900},
+          {4, C, 900},
+          {4.1, C, 900},
           {5, C, 900}},
          NOW,
          WORD_KNOWN},
@@ -145,24 +161,34 @@ TEST(StatusRule, Table)
          {{0, C, 900}, {0.5, S, 9000}, {1, C, 900}, {1.5, S, 9000}, {2, C, 900}, {3, S, 9000}},
          NOW,
          WORD_KNOWN},
-        {"known, last seen 29 days 23 hours ago", {{0, C, 900}, {1, C, 900}, {2, C, 900}},
-         MONDAY + 2 * DAY + 30 * DAY - HOUR, WORD_KNOWN},
-        {"known, last seen 30 days ago", {{0, C, 900}, {1, C, 900}, {2, C, 900}},
-         MONDAY + 2 * DAY + 30 * DAY, WORD_REVIEW},
+        {"known, last seen 29 days 23 hours ago",
+         {{0, C, 900}, {1, C, 900}, {2, C, 900}},
+         MONDAY + 2 * DAY + 30 * DAY - HOUR,
+         WORD_KNOWN},
+        {"known, last seen 30 days ago",
+         {{0, C, 900}, {1, C, 900}, {2, C, 900}},
+         MONDAY + 2 * DAY + 30 * DAY,
+         WORD_REVIEW},
         {"unseen 30 days, then one correct answer: known again",
-         {{0, C, 900}, {1, C, 900}, {2, C, 900}, {40, C, 900}}, MONDAY + 41 * DAY, WORD_KNOWN},
+         {{0, C, 900}, {1, C, 900}, {2, C, 900}, {40, C, 900}},
+         MONDAY + 41 * DAY,
+         WORD_KNOWN},
         {"a now before the last answer is taken as that answer's time",
-         {{0, C, 900}, {1, C, 900}, {2, C, 900}}, MONDAY - 100 * DAY, WORD_KNOWN},
+         {{0, C, 900}, {1, C, 900}, {2, C, 900}},
+         MONDAY - 100 * DAY,
+         WORD_KNOWN},
     };
-    for (const Case &c : cases) EXPECT_EQ(statusAfter(c.steps, c.now), c.status) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(statusAfter(c.steps, c.now), c.status) << c.what;
 }
 
 /* Days are the learner's local days: three answers around midnight UTC fall
 ** on two days in UTC and on one day an hour either side of it. */
 TEST(StatusRule, DaysAreLocalThroughTheOffset)
 {
-    std::vector<Step> steps = {
-        {23.0 / 24 + 10.0 / 1440, C, 900}, {23.0 / 24 + 20.0 / 1440, C, 900}, {1 + 10.0 / 1440, C, 900}};
+    std::vector<Step> steps = {{23.0 / 24 + 10.0 / 1440, C, 900},
+                               {23.0 / 24 + 20.0 / 1440, C, 900},
+                               {1 + 10.0 / 1440, C, 900}};
     const int64_t now = MONDAY + 5 * DAY;
     EXPECT_EQ(statusAfter(steps, now, 0), WORD_KNOWN);
     EXPECT_EQ(statusAfter(steps, now, 60), WORD_LEARNING);
@@ -182,24 +208,39 @@ TEST(StatusRule, UndoResetAndTimeOrderThroughTheJournal)
         WordStatus status;
         size_t standing;
     } cases[] = {
-        {"undo of the third correct answer", {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, U, 0}},
-         WORD_LEARNING, 2},
-        {"undo of a miss", {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, I, 900}, {3, U, 0}},
-         WORD_KNOWN, 3},
+        {"undo of the third correct answer",
+         {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, U, 0}},
+         WORD_LEARNING,
+         2},
+        {"undo of a miss",
+         {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, I, 900}, {3, U, 0}},
+         WORD_KNOWN,
+         3},
         {"undo of a skip takes the skip, not the answer before it",
-         {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, S, 900}, {3, U, 0}}, WORD_KNOWN, 3},
+         {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, S, 900}, {3, U, 0}},
+         WORD_KNOWN,
+         3},
         {"undo with nothing standing is ignored",
-         {{0, U, 0}, {0, C, 900}, {1, C, 900}, {2, C, 900}}, WORD_KNOWN, 3},
-        {"several undos", {{0, C, 900}, {1, C, 900}, {2, U, 0}, {2, U, 0}, {2, U, 0}}, WORD_NEW,
+         {{0, U, 0}, {0, C, 900}, {1, C, 900}, {2, C, 900}},
+         WORD_KNOWN,
+         3},
+        {"several undos", {{0, C, 900}, {1, C, 900}, {2, U, 0}, {2, U, 0}, {2, U, 0}}, WORD_NEW, 0},
+        {"reset clears the learner",
+         {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, R, 0}},
+         WORD_NEW,
          0},
-        {"reset clears the learner", {{0, C, 900}, {1, C, 900}, {2, C, 900}, {3, R, 0}},
-         WORD_NEW, 0},
         {"answers after a reset count afresh",
-         {{0, C, 900}, {1, C, 900}, {2, R, 0}, {3, C, 900}}, WORD_LEARNING, 1},
+         {{0, C, 900}, {1, C, 900}, {2, R, 0}, {3, C, 900}},
+         WORD_LEARNING,
+         1},
         {"a miss with an earlier time still comes last",
-         {{1, C, 900}, {2, C, 900}, {3, C, 900}, {0.5, I, 900}}, WORD_REVIEW, 4},
+         {{1, C, 900}, {2, C, 900}, {3, C, 900}, {0.5, I, 900}},
+         WORD_REVIEW,
+         4},
         {"three answers on one day once the clock is put right",
-         {{5, C, 900}, {5.1, C, 900}, {1, C, 900}}, WORD_LEARNING, 3},
+         {{5, C, 900}, {5.1, C, 900}, {1, C, 900}},
+         WORD_LEARNING,
+         3},
     };
     for (const Case &c : cases) {
         ProgressHistory h;
@@ -219,13 +260,14 @@ TEST(StatusRule, LearnersAndWordsAreKeptApart)
 {
     ProgressHistory h;
     HistoryEntry records[] = {
-        record(MONDAY, C, 900, "said", 0),       record(MONDAY + DAY, C, 900, "said", 0),
-        record(MONDAY + DAY, C, 900, "said", 1), record(MONDAY + 2 * DAY, C, 900, "said", 0),
+        record(MONDAY, C, 900, "said", 0),         record(MONDAY + DAY, C, 900, "said", 0),
+        record(MONDAY + DAY, C, 900, "said", 1),   record(MONDAY + 2 * DAY, C, 900, "said", 0),
         record(MONDAY + 2 * DAY, U, 0, "said", 1), /* learner 1's own answer */
         record(MONDAY + 2 * DAY, U, 0, "Said", 0), /* another word: case counts */
         record(MONDAY + 3 * DAY, R, 0, "", 2),
     };
-    for (const HistoryEntry &e : records) progress_history_add(&h, &e);
+    for (const HistoryEntry &e : records)
+        progress_history_add(&h, &e);
     EXPECT_EQ(h.words[0].at("said").size(), 3u);
     EXPECT_TRUE(h.words[1].at("said").empty());
     EXPECT_EQ(h.words[0].count("Said"), 0u);
@@ -240,7 +282,8 @@ const int64_t NOW = MONDAY + 16 * DAY + 12 * HOUR;
 ProgressHistory historyOf(const std::vector<HistoryEntry> &records)
 {
     ProgressHistory h;
-    for (const HistoryEntry &e : records) progress_history_add(&h, &e);
+    for (const HistoryEntry &e : records)
+        progress_history_add(&h, &e);
     return h;
 }
 
@@ -269,8 +312,7 @@ TEST(LearnerProgress, WeeklySeriesAndSummary)
         record(MONDAY + 15 * DAY, I, 600, "the", 3),
     };
     ProgressHistory h = historyOf(records);
-    std::vector<StoreWord> words = {
-        {"said", 5, 3}, {"the", 4, 3}, {"was", 0, 0}, {"old", 7, 2}};
+    std::vector<StoreWord> words = {{"said", 5, 3}, {"the", 4, 3}, {"was", 0, 0}, {"old", 7, 2}};
     LearnerProgress p = progress_learner(h, 0, "Ann", words, ProgressClock{NOW, 0});
 
     ASSERT_EQ(p.weeks.size(), 3u);
@@ -304,7 +346,8 @@ TEST(LearnerProgress, WeeklySeriesAndSummary)
     EXPECT_EQ(p.words[2].lastSeen, PROGRESS_NEVER);
     EXPECT_EQ(p.words[2].medianMs, -1);
     EXPECT_EQ(p.words[0].recentMisses, 2u);
-    EXPECT_EQ(p.words[1].recentMisses, 0u) << "day 2 is past the fortnight; day 15's was taken back";
+    EXPECT_EQ(p.words[1].recentMisses, 0u)
+        << "day 2 is past the fortnight; day 15's was taken back";
     EXPECT_EQ(p.name, "Ann");
 }
 
@@ -315,11 +358,12 @@ TEST(LearnerProgress, KnownWordsFallToReviewAfterThirtyDaysInTheSeries)
     ProgressHistory h = historyOf(records);
     /* Week k's figure is taken at its Sunday 23:59:59; 30 days after
     ** Wednesday of week 0 is Friday of week 4. */
-    LearnerProgress p = progress_learner(h, 0, "", {{"said", 3, 3}},
-                                         ProgressClock{MONDAY + 45 * DAY, 0});
+    LearnerProgress p =
+        progress_learner(h, 0, "", {{"said", 3, 3}}, ProgressClock{MONDAY + 45 * DAY, 0});
     ASSERT_EQ(p.weeks.size(), 7u);
     const uint32_t known[] = {1, 1, 1, 1, 0, 0, 0};
-    for (size_t k = 0; k < 7; k++) EXPECT_EQ(p.weeks[k].known, known[k]) << k;
+    for (size_t k = 0; k < 7; k++)
+        EXPECT_EQ(p.weeks[k].known, known[k]) << k;
     EXPECT_EQ(p.words[0].status, WORD_REVIEW);
     EXPECT_EQ(p.weekAnswers, 0u);
 }
@@ -336,7 +380,8 @@ TEST(LearnerProgress, WordsToPractiseAreTheMostMissedOfTheLastFortnight)
             records.push_back(record(MONDAY + (10 + i / 2) * DAY, I, 900, w.c_str()));
     }
     /* misses older than 14 days do not count */
-    for (int k = 0; k < 50; k++) records.push_back(record(MONDAY - 20 * DAY, I, 900, "old"));
+    for (int k = 0; k < 50; k++)
+        records.push_back(record(MONDAY - 20 * DAY, I, 900, "old"));
     words.push_back({"old", 50, 0});
     /* a tie: w2b missed twice like w2, but later */
     records.push_back(record(MONDAY + 12 * DAY, I, 900, "w2b"));
@@ -347,7 +392,8 @@ TEST(LearnerProgress, WordsToPractiseAreTheMostMissedOfTheLastFortnight)
     ProgressHistory h = historyOf(records);
     LearnerProgress p = progress_learner(h, 0, "", words, ProgressClock{MONDAY + 18 * DAY, 0});
     std::vector<std::string> got;
-    for (uint32_t i : p.practise) got.push_back(p.words[i].text);
+    for (uint32_t i : p.practise)
+        got.push_back(p.words[i].text);
     std::vector<std::string> want = {"w13", "w12", "w11", "w10", "w9",
                                      "w8",  "w7",  "w6",  "w5",  "w4"};
     EXPECT_EQ(got, want);
@@ -355,7 +401,8 @@ TEST(LearnerProgress, WordsToPractiseAreTheMostMissedOfTheLastFortnight)
     p = progress_learner(h, 0, "", {{"w1", 1, 0}, {"w2", 2, 0}, {"w2b", 2, 0}},
                          ProgressClock{MONDAY + 18 * DAY, 0});
     got.clear();
-    for (uint32_t i : p.practise) got.push_back(p.words[i].text);
+    for (uint32_t i : p.practise)
+        got.push_back(p.words[i].text);
     EXPECT_EQ(got, (std::vector<std::string>{"w2b", "w2", "w1"}));
 }
 
@@ -369,7 +416,8 @@ TEST(LearnerProgress, SeriesHoldsTheLastYearAtMost)
     EXPECT_EQ(p.weeks.back().start, MONDAY);
     EXPECT_EQ(p.weeks.front().start, MONDAY - (PROGRESS_WEEKS - 1) * 7 * DAY);
     uint32_t answers = 0;
-    for (const WeekProgress &w : p.weeks) answers += w.answers;
+    for (const WeekProgress &w : p.weeks)
+        answers += w.answers;
     EXPECT_EQ(answers, 1u);
 
     p = progress_learner(ProgressHistory{}, 0, "", {{"said", 0, 0}}, ProgressClock{MONDAY, 0});
@@ -385,8 +433,7 @@ TEST(LearnerProgress, ExtremeTimesStayInRange)
     std::vector<HistoryEntry> records = {record(INT64_MIN, C, 900), record(INT64_MAX, C, 900),
                                          record(0, I, 0xFFFFFFFFu)};
     ProgressHistory h = historyOf(records);
-    LearnerProgress p =
-        progress_learner(h, 0, "", {{"said", 3, 2}}, ProgressClock{INT64_MIN, 0});
+    LearnerProgress p = progress_learner(h, 0, "", {{"said", 3, 2}}, ProgressClock{INT64_MIN, 0});
     EXPECT_EQ(h.words[0].at("said").back().time, CALENDAR_LAST);
     ASSERT_FALSE(p.weeks.empty());
     EXPECT_LE(p.weeks.size(), (size_t)PROGRESS_WEEKS);
@@ -415,11 +462,13 @@ TEST(LearnerProgress, KnownPerWeekMatchesTheRuleAtEachWeeksEnd)
         const int64_t now = t + (int64_t)(rng() % (40 * DAY));
         ProgressHistory h = historyOf(records);
         std::vector<StoreWord> words;
-        for (int i = 0; i < nWords; i++) words.push_back({"w" + std::to_string(i), 1, 1});
+        for (int i = 0; i < nWords; i++)
+            words.push_back({"w" + std::to_string(i), 1, 1});
         LearnerProgress p = progress_learner(h, 0, "", words, ProgressClock{now, offset});
 
         uint32_t known = 0, answers = 0;
-        for (const WordProgress &w : p.words) known += w.status == WORD_KNOWN;
+        for (const WordProgress &w : p.words)
+            known += w.status == WORD_KNOWN;
         for (size_t k = 0; k < p.weeks.size(); k++) {
             answers += p.weeks[k].answers;
             int64_t sample = k + 1 == p.weeks.size() ? now : p.weeks[k].start + 7 * DAY - 1;
@@ -440,7 +489,8 @@ TEST(LearnerProgress, KnownPerWeekMatchesTheRuleAtEachWeeksEnd)
         }
         uint32_t standing = 0;
         for (const auto &w : h.words[0])
-            for (const StandingAnswer &a : w.second) standing += a.verdict != HISTORY_SKIP;
+            for (const StandingAnswer &a : w.second)
+                standing += a.verdict != HISTORY_SKIP;
         EXPECT_EQ(answers, standing);
     }
 }
