@@ -39,9 +39,9 @@
 ** fails: readers ignore both, and history_open cuts them off before the next
 ** append. A record whose checksum fails with sound records after it was
 ** damaged where it lies; readers skip it and count it. Only a header that is
-** not this one (another magic, version, record size or a failed checksum)
-** makes the file damaged: the caller sets it aside and starts a new one
-** (history_start does exactly that).
+** not this one (a file shorter than it, another magic, version or record
+** size, a failed checksum) makes the file damaged: the caller sets it aside
+** and starts a new one (history_start does exactly that).
 **
 ** Size. A record is 184 bytes: a year of 200 answers a day (73,000 records)
 ** is 13 MB, 10 million records 1.8 GB. There is no rotation and no limit

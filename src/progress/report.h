@@ -9,10 +9,10 @@
 ** overall answers and accuracy, a line chart of words known per week, a bar
 ** chart of accuracy per week, the words to practise and the full word table.
 ** Several learners follow one another, each on a new page when printed.
-** Printing keeps the colours (print-color-adjust) and sets the word table in
-** three narrow columns, so a learner of 300 words fits on two A4 or Letter
-** pages; on a phone the cards and charts stack and each word's row wraps
-** into two lines.
+** Printing keeps the colours (print-color-adjust) and sets a word table of
+** more than 30 words in three narrow columns, so a learner of 300 words fits
+** on two A4 or Letter pages; on a phone the cards and charts stack and each
+** word's row wraps into two lines.
 **
 ** The CSV holds the same word table: UTF-8 with a byte-order mark (without
 ** it, spreadsheets that guess the code page show non-ASCII letters wrongly),
