@@ -86,26 +86,66 @@ void forgetUndoOf(uint32_t user)
     st->count = kept;
 }
 
-/* The slot of the entry's word: its old slot when that still holds the
-** word, else the exact text's slot nearest to it; -1 when no word bears the
-** text any more. Only the exact text will do: a word that merely contains
-** it is another word. */
-static int32_t findEntryWord(RecordFile *rf, const UndoEntry *e)
+/* Whether slot is used and holds exactly text. */
+static bool holdsWord(RecordFile *rf, int32_t slot, const char *text)
 {
-    if (e->slot >= 0 && recfile_get_status(rf, (uint32_t)e->slot) == SLOT_USED &&
-        recfile_read_field(rf, (uint32_t)e->slot, WORD_COLUMN_TEXT) >= 0 &&
-        std::strcmp(rf->textValue, e->word) == 0)
-        return e->slot;
-    return findWordSlot(rf, e->word, e->slot);
+    return slot >= 0 && recfile_get_status(rf, (uint32_t)slot) == SLOT_USED &&
+           recfile_read_field(rf, (uint32_t)slot, WORD_COLUMN_TEXT) >= 0 &&
+           std::strcmp(rf->textValue, text) == 0;
+}
+
+/* A binary search for text in a store whose used slots are 0 .. usedCount
+** - 1 in the order of the sort: the first slot of the run that collates
+** equal to text, then along the run for the exact text nearest to near.
+** Returns -1 when it finds none, which proves nothing: words imported since
+** the last sort stand at the end, out of order. */
+static int32_t findInSortedStore(RecordFile *rf, const char *text, int32_t near)
+{
+    uint32_t n = rf->base ? rf->usedCount : 0;
+    if (n == 0 || rf->firstFreeHint < n || rf->occupiedCount != n) return -1;
+    uint32_t lo = 0, hi = n;
+    while (lo < hi) {
+        uint32_t mid = lo + (hi - lo) / 2;
+        if (recfile_read_field(rf, mid, WORD_COLUMN_TEXT) < 0) return -1;
+        if (os_compare_locale(rf->textValue, text) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int32_t found = -1;
+    for (uint32_t s = lo; s < n; s++) {
+        if (recfile_read_field(rf, s, WORD_COLUMN_TEXT) < 0 ||
+            os_compare_locale(rf->textValue, text) != 0)
+            break;
+        if (std::strcmp(rf->textValue, text) != 0) continue;
+        if (found == -1 || std::abs((int64_t)s - near) < std::abs((int64_t)found - near))
+            found = (int32_t)s;
+    }
+    return found;
+}
+
+/* The slot of the entry's word: its old slot when that still holds the
+** word, else where a search finds the exact text (the one nearest to the old
+** slot when it occurs more than once); -1 when no word bears the text any
+** more. Only the exact text will do: a word that merely contains it is
+** another word. A word found elsewhere becomes the entry's guess, so that
+** the caption, the menu's greying and the undo search once. */
+static int32_t findEntryWord(RecordFile *rf, UndoEntry *e)
+{
+    if (holdsWord(rf, e->slot, e->word)) return e->slot;
+    int32_t s = findInSortedStore(rf, e->word, e->slot);
+    if (s == -1) s = findWordSlot(rf, e->word, e->slot);
+    if (s != -1) e->slot = s;
+    return s;
 }
 
 /* The newest entry whose word can still be found, and its slot; null when
-** there is none. Changes nothing. */
+** there is none. Changes no entry but for its guess of the slot. */
 static const UndoEntry *nextUndoable(int32_t *slot)
 {
     UndoStack *st = &g_engine.undo;
     for (uint32_t i = st->count; i-- > 0;) {
-        const UndoEntry *e = entryAt(st, i);
+        UndoEntry *e = entryAt(st, i);
         int32_t s = findEntryWord(&g_engine.store, e);
         if (s >= 0) {
             *slot = s;

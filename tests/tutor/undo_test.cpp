@@ -268,6 +268,27 @@ TEST_F(UndoTest, AcrossAResort)
     EXPECT_STREQ(g_engine.log.text, "");
 }
 
+/* After a re-sort the search finds the word among equal texts: the stable
+** sort keeps their order, so the nearest to the old slot is the one
+** answered. */
+TEST_F(UndoTest, AmongEqualWordsAfterAResort)
+{
+    addWords({{"k"}, {"b", 1, 1}, {"b", 2, 2}, {"q"}, {"b", 3, 3}});
+    perform({4, INCORRECT});
+    addWord("a");
+    showWord(0);
+    resortAndRelocate();
+    ASSERT_EQ(wordText(4), "k");
+    ASSERT_EQ(field(3, attemptsColumn(0)), 4u);
+
+    ASSERT_EQ(undoLastAnswer(), 1);
+    EXPECT_EQ(shown(), 3);
+    EXPECT_EQ(field(3, attemptsColumn(0)), 3u);
+    EXPECT_EQ(field(3, correctColumn(0)), 3u);
+    EXPECT_EQ(field(2, attemptsColumn(0)), 2u);
+    EXPECT_EQ(field(1, attemptsColumn(0)), 1u);
+}
+
 /* The entry of a word renamed or deleted since cannot be undone: it is
 ** forgotten, its line stays in the log, and the older entries still work,
 ** whatever lines stand after theirs. */
