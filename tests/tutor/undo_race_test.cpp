@@ -10,7 +10,11 @@
 #include "settings/settings.h"
 #include "tutor_fixture.h"
 
-enum { OPERATIONS = 12000, RACE_EDITS = 150, RACE_WORDS = 40 };
+/* The clicker goes on until the edits are done, up to OPERATION_CAP: well
+** below UNDO_LIMIT, so that no entry is ever forgotten (a push would then
+** leave the count as it was) and slow platforms end in time. */
+enum { OPERATIONS = 12000, OPERATION_CAP = 50000, RACE_EDITS = 150, RACE_WORDS = 40 };
+static_assert((uint32_t)OPERATION_CAP < (uint32_t)UNDO_LIMIT, "the stack never fills");
 
 static uint32_t undoCount()
 {
@@ -43,7 +47,7 @@ TEST_F(EngineTest, UndoRacingResortsLosesNothing)
         uint32_t state = 12345;
         while (!go.load())
             std::this_thread::yield();
-        while (operations < OPERATIONS || !editsDone.load()) {
+        while ((operations < OPERATIONS || !editsDone.load()) && operations < OPERATION_CAP) {
             state = state * 1103515245u + 12345u;
             uint32_t pick = (state >> 16) % 8;
             /* Only this thread changes the stack, so what it pushed can be
