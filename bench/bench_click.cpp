@@ -1,13 +1,16 @@
 /* bench_click.cpp -- the cost of one click on "Correct" or "Incorrect":
 ** recordAnswer followed by selectNextWord, in a word store of 100 words and
-** of 1,000,000. A click must cost the same at both sizes (no walk of the
-** store). SQLite's random pick of a row, and a click done there as a rowid
+** of 1,000,000, and of the Undo that takes an answer back. A click and an
+** undo must each cost the same at both sizes (no walk of the store). SQLite's random pick of a row,
+*and a click done there as a rowid
 ** pick with an update, are printed beside it for comparison.
 */
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -16,7 +19,7 @@
 #include "tutor/engine.h"
 #include "util/text.h"
 
-enum { CLICKS = 200000 };
+enum { CLICKS = 200000, UNDOS = 50000 };
 
 /* Seconds as microseconds with two decimals: a click is a few of them. */
 static std::string us(double s)
@@ -49,6 +52,18 @@ static bool makeStore(const std::string &path, uint32_t n)
     return true;
 }
 
+/* Fresh settings, a store of n words at path and no word shown yet. */
+static bool startOn(const std::string &path, uint32_t n)
+{
+    std::memset(&g_settings, 0, sizeof g_settings);
+    if (!makeStore(path, n)) {
+        fprintf(stderr, "cannot build a store of %u words\n", n);
+        return false;
+    }
+    g_engine.currentWord = -1;
+    return true;
+}
+
 /* Seconds a click takes at the given level, over CLICKS clicks. */
 static double clickTime(int32_t level)
 {
@@ -64,6 +79,65 @@ static double clickTime(int32_t level)
             }
         });
     return t / CLICKS;
+}
+
+/* What an answer and its undo cost, per call, at the Normal level. */
+struct UndoTimes {
+    double click;     /* the choice of the word and recordAnswer */
+    double answer;    /* recordAnswer alone */
+    double undo;      /* undoLastAnswer, the word still in its slot */
+    double undoMoved; /* undoLastAnswer after a re-sort moved every word */
+};
+
+/* The answers go to words chosen as clicks choose them, so that the undos
+** find their words all over the store. The undos put every count back,
+** leaving the store as it was. The undos after a re-sort come last: they add
+** a word in front of all others and re-sort, so each must look for its word
+** by text. */
+static UndoTimes undoTimes(uint32_t moved)
+{
+    UndoTimes out{0, 0, 0, 0};
+    std::vector<double> clicks, answers, undos;
+    g_settings.level = 3;
+    for (int rep = 0; rep < 3; rep++) {
+        initSessionLog();
+        double choiceTime = 0, answerTime = 0;
+        for (uint32_t i = 0; i < UNDOS; i++) {
+            double t0 = bench::now();
+            selectNextWord();
+            double t1 = bench::now();
+            recordAnswer((int32_t)(i & 1));
+            answerTime += bench::now() - t1;
+            choiceTime += t1 - t0;
+        }
+        double t = bench::now();
+        for (uint32_t i = 0; i < UNDOS; i++)
+            undoLastAnswer();
+        undos.push_back((bench::now() - t) / UNDOS);
+        answers.push_back(answerTime / UNDOS);
+        clicks.push_back((choiceTime + answerTime) / UNDOS);
+    }
+    for (std::vector<double> *v : {&clicks, &answers, &undos})
+        std::sort(v->begin(), v->end());
+    out.click = clicks[1];
+    out.answer = answers[1];
+    out.undo = undos[1];
+
+    initSessionLog();
+    for (uint32_t i = 0; i < moved; i++) {
+        selectNextWord();
+        recordAnswer(1);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+        addWordRecord(&g_engine.store, "a", "");
+    }
+    resortAndRelocate();
+    double t = bench::now();
+    for (uint32_t i = 0; i < moved; i++)
+        undoLastAnswer();
+    out.undoMoved = (bench::now() - t) / moved;
+    return out;
 }
 
 /* The memory floor of a Hardest click: what the same touches of the store
@@ -192,12 +266,7 @@ int main()
            "memory floor", "SQLite rowid", "SQLite random()");
     for (int i = 0; i < 2; i++) {
         uint32_t n = sizes[i];
-        std::memset(&g_settings, 0, sizeof g_settings);
-        if (!makeStore(dir.file("LUDB-" + std::to_string(n) + ".lbf"), n)) {
-            fprintf(stderr, "cannot build a store of %u words\n", n);
-            return 1;
-        }
-        g_engine.currentWord = -1;
+        if (!startOn(dir.file("LUDB-" + std::to_string(n) + ".lbf"), n)) return 1;
         g_engine.randomBytes = os_random_bytes;
         normal[i] = clickTime(3);
         hardest[i] = clickTime(6);
@@ -225,5 +294,33 @@ int main()
            bench::showRatio(sql[1].orderByRandom, hardest[1]).c_str());
     printf("SQLite's rowid click against a Hardest click, at 1,000,000 words: %s\n",
            bench::showRatio(sql[1].rowidClick, hardest[1]).c_str());
+
+    /* Undo at more sizes: an undo touches one record anywhere in the store,
+    ** so it slows as the store outgrows the caches and then stays; a walk
+    ** would grow tenfold with every step. */
+    const uint32_t undoSizes[] = {100, 10000, 100000, 1000000};
+    UndoTimes undo[4];
+    printf("\nUndo: undoLastAnswer against the click whose answer it takes back (the Normal\n"
+           "choice and recordAnswer) and against recordAnswer alone, %d of each, median of 3;\n"
+           "after a re-sort moved every word, each undo looks for its word by text\n\n",
+           UNDOS);
+    printf("%10s %10s %10s %10s %12s %20s\n", "words", "click", "answer", "undo", "undo/click",
+           "undo after re-sort");
+    for (int i = 0; i < 4; i++) {
+        uint32_t n = undoSizes[i];
+        if (!startOn(dir.file("LUDB-undo-" + std::to_string(n) + ".lbf"), n)) return 1;
+        undo[i] = undoTimes(n > 10000 ? 20 : 2000);
+        recfile_close(&g_engine.store);
+        printf("%10u %10s %10s %10s %12s %20s\n", n, us(undo[i].click).c_str(),
+               us(undo[i].answer).c_str(), us(undo[i].undo).c_str(),
+               bench::showRatio(undo[i].undo, undo[i].click).c_str(),
+               bench::showTime(undo[i].undoMoved).c_str());
+    }
+    printf("\n1,000,000 words against 100: click %s, undo %s; against 100,000: click %s, "
+           "undo %s\n",
+           bench::showRatio(undo[3].click, undo[0].click).c_str(),
+           bench::showRatio(undo[3].undo, undo[0].undo).c_str(),
+           bench::showRatio(undo[3].click, undo[2].click).c_str(),
+           bench::showRatio(undo[3].undo, undo[2].undo).c_str());
     return 0;
 }

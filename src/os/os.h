@@ -88,6 +88,18 @@ int os_delete_file(const char *path);
 /* Returns 1 when path names an existing regular file. */
 int os_file_exists(const char *path);
 
+/* Creates the folder path; its parent must exist. Returns 1 when the folder
+** was made or was there already, 0 otherwise (a file of that name, a
+** read-only parent, a refusal of the write hook). */
+int os_make_dir(const char *path);
+
+/* Calls each(ctx, name) for every regular file directly inside the folder
+** dir (given with or without its trailing separator), in no set order, with
+** the bare file name; folders and the "." and ".." entries are left out.
+** Returns 1 when the folder was read, 0 when it could not be opened. */
+typedef void (*OsListEach)(void *ctx, const char *name);
+int os_list_dir(const char *dir, OsListEach each, void *ctx);
+
 /* Compares two zero-terminated texts with the user's collation: Windows
 ** CompareStringA(LOCALE_USER_DEFAULT, 0, ...); POSIX strcoll under the
 ** LC_COLLATE of the environment. Returns -1, 0 or 1. */
@@ -107,9 +119,14 @@ int os_random_bytes(uint8_t out[4]);
 /* Milliseconds since some fixed moment (system start); wraps after 49 days. */
 uint32_t os_tick_ms();
 
+/* Today's date in the user's time zone: year (four digits), month 1..12,
+** day 1..31. */
+void os_local_date(int32_t *year, int32_t *month, int32_t *day);
+
 /* Fault injection for tests: when hook is set, every os_file_write,
-** os_file_truncate and os_copy_file first asks it and fails without touching
-** the file when it returns 0. Pass null to remove it. */
+** os_file_truncate, os_copy_file, os_replace_file and os_make_dir first asks
+** it ("write", "truncate", "copy", "replace", "mkdir") and fails without
+** touching the disk when it returns 0. Pass null to remove it. */
 typedef int (*OsWriteHook)(const char *what);
 void os_set_write_hook(OsWriteHook hook);
 

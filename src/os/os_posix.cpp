@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <string>
@@ -210,6 +211,36 @@ int os_file_exists(const char *path)
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int os_make_dir(const char *path)
+{
+    if (!writeAllowed("mkdir")) return 0;
+    if (mkdir(path, 0777) == 0) return 1;
+    struct stat st;
+    return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int os_list_dir(const char *dir, OsListEach each, void *ctx)
+{
+    DIR *d = opendir(dir);
+    if (!d) return 0;
+    std::string path;
+    while (struct dirent *e = readdir(d)) {
+        /* d_type is unknown on some file systems, and a link may lead to a
+        ** file: ask stat then, as os_file_exists would. */
+        bool file = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st;
+            path.assign(dir);
+            if (!path.empty() && path.back() != '/') path += '/';
+            path += e->d_name;
+            file = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (file) each(ctx, e->d_name);
+    }
+    closedir(d);
+    return 1;
+}
+
 /* The collation of the environment (LC_ALL, LC_COLLATE, LANG), made once and
 ** used through the _l functions so that the process-wide locale is left alone. */
 static locale_t collationLocale()
@@ -251,6 +282,20 @@ uint32_t os_tick_ms()
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (uint32_t)((uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u);
+}
+
+void os_local_date(int32_t *year, int32_t *month, int32_t *day)
+{
+    time_t now = time(nullptr);
+    struct tm t;
+    if (!localtime_r(&now, &t)) {
+        std::memset(&t, 0, sizeof t);
+        t.tm_year = 70;
+        t.tm_mday = 1;
+    }
+    *year = t.tm_year + 1900;
+    *month = t.tm_mon + 1;
+    *day = t.tm_mday;
 }
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -173,6 +174,32 @@ int os_file_exists(const char *path)
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+int os_make_dir(const char *path)
+{
+    if (!writeAllowed("mkdir")) return 0;
+    if (CreateDirectoryA(path, nullptr)) return 1;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return 0;
+    DWORD attrs = GetFileAttributesA(path);
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int os_list_dir(const char *dir, OsListEach each, void *ctx)
+{
+    char pattern[MAX_PATH + 8];
+    size_t n = strlen(dir);
+    const char *tail = n && (dir[n - 1] == '\\' || dir[n - 1] == '/') ? "*" : "\\*";
+    if ((size_t)snprintf(pattern, sizeof pattern, "%s%s", dir, tail) >= sizeof pattern) return 0;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(pattern, &found);
+    /* A folder always lists "." and "..", so no match means no folder. */
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) each(ctx, found.cFileName);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return 1;
+}
+
 int os_compare_locale(const char *a, const char *b)
 {
     int r = CompareStringA(LOCALE_USER_DEFAULT, 0, a, -1, b, -1);
@@ -209,6 +236,15 @@ int os_random_bytes(uint8_t out[4])
 uint32_t os_tick_ms()
 {
     return GetTickCount();
+}
+
+void os_local_date(int32_t *year, int32_t *month, int32_t *day)
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    *year = t.wYear;
+    *month = t.wMonth;
+    *day = t.wDay;
 }
 
 #endif

@@ -1,4 +1,5 @@
-/* engine.h -- the tutoring engine: word store, word choice, answers, worker.
+/* engine.h -- the tutoring engine: word store, word choice, answers, undo,
+** a learner's reset, worker.
 **
 ** Two threads use it: the window thread (clicks, menu, dialogs) and the
 ** worker thread (first choice, re-sort after editing, shutdown of the store).
@@ -53,6 +54,10 @@ enum {
     SESSION_LOG_SIZE = 10240000,  /* bytes of the session log buffer */
     SESSION_LOG_LIMIT = 10000000, /* no line is added once the text is this long */
 
+    UNDO_WORD_SIZE = 64,     /* an undo entry's copy of the word, as long as column 1 */
+    UNDO_LIMIT = 100000,     /* undo entries kept; past it the oldest is forgotten */
+    UNDO_CAPTION_SIZE = 200, /* holds undoCaption's longest text */
+
     /* WorkerRequest codes */
     ReqNone = 0,
     ReqEditWord = 3,
@@ -81,13 +86,43 @@ struct SessionStats {
     uint32_t wordCorrect;
 };
 
-/* The text of every answer since start-up, one line each:
+/* The text of every answer since start-up not taken back by Undo, one line each:
 ** word ", " ("Correct" | "Incorrect") "\r\n". text is null when the buffer
 ** could not be allocated; the log then stays empty. length is the text's
 ** length, kept so that an answer never measures the whole log. */
 struct SessionLog {
     char *text;    /* SESSION_LOG_SIZE bytes, zero-terminated */
     size_t length; /* strlen(text), changed together with text */
+};
+
+/* What an undo entry took back: an answer's verdict, or a Skip. */
+enum UndoVerdict : uint8_t {
+    UNDO_INCORRECT = 0,
+    UNDO_CORRECT = 1,
+    UNDO_SKIP = 2,
+};
+
+/* An entry's logOffset when its answer has no line in the session log (the
+** log was full or never allocated, or the entry is a Skip). */
+static const uint32_t UNDO_NOT_LOGGED = 0xFFFFFFFFu;
+
+/* One answer or Skip, as Undo takes it back. */
+struct UndoEntry {
+    char word[UNDO_WORD_SIZE]; /* the word's text then: every re-sort moves words */
+    int32_t slot;              /* the word's slot then, tried before a search */
+    uint32_t epoch;            /* statsEpoch then: the session counters hold it if equal */
+    uint32_t logOffset;        /* where its line starts in the session log, or UNDO_NOT_LOGGED */
+    uint8_t user;              /* the learner who answered, 0..4 */
+    uint8_t verdict;           /* UndoVerdict */
+};
+
+/* The answers and Skips since start-up, oldest first, in a ring that grows
+** to UNDO_LIMIT entries and then forgets the oldest. */
+struct UndoStack {
+    UndoEntry *entries; /* capacity entries; null until the first push */
+    uint32_t capacity;
+    uint32_t first; /* index of the oldest entry */
+    uint32_t count;
 };
 
 /* A manual-reset event: stays signalled until reset. */
@@ -115,7 +150,10 @@ struct Engine {
     char currentUserName[USER_NAME_COPY_SIZE]; /* display copy of the learner's name; under
                                                   storeLock */
     SessionStats stats;                        /* under storeLock */
-    SessionLog log;                            /* appended under storeLock by recordAnswer */
+    SessionLog log;      /* appended by recordAnswer, cut by undoLastAnswer; under storeLock */
+    UndoStack undo;      /* what Undo can take back; under storeLock */
+    uint32_t statsEpoch; /* counts refreshUserStats calls, which zero the session
+                            counters; under storeLock */
 
     /* The word draw's sources: 4 bytes from the cryptographic source (1 on
     ** success) and the millisecond tick of the fallback. Replaceable so that
@@ -186,8 +224,9 @@ void refreshUserStats();
 ** display copy and word figures are cleared. Does not repaint. */
 void refreshWordStats();
 
-/* Allocates the session log once (later calls only empty it). Returns 1
-** when the log is available, 0 when the buffer could not be allocated. */
+/* Allocates the session log once (later calls only empty it) and forgets
+** every undo entry, whose lines it held. Returns 1 when the log is
+** available, 0 when the buffer could not be allocated. */
 int32_t initSessionLog();
 
 /* -- word choice ----------------------------------------------------------- */
@@ -217,10 +256,76 @@ void selectNextWord();
 /* -- answers --------------------------------------------------------------- */
 
 /* Counts one answer (correct non-zero: Correct) for the current word and
-** learner in the store and in the session counters, and logs its line while
-** the log is shorter than SESSION_LOG_LIMIT. With no current word nothing is
-** counted or logged. */
+** learner in the store and in the session counters, logs its line while
+** the log is shorter than SESSION_LOG_LIMIT, and remembers it for Undo.
+** With no current word nothing is counted, logged or remembered. */
 void recordAnswer(int32_t correct);
+
+/* Takes the line that an answer on word (correct: its verdict) put into the
+** session log at offset back out, moving any later lines down. Returns 1,
+** or 0 with the log unchanged when that line is not there. */
+int32_t removeLogLine(uint32_t offset, const char *word, int32_t correct);
+
+/* -- undo ------------------------------------------------------------------ */
+
+/* Skip: remembers the shown word for Undo when the next choice, made as
+** selectNextWord makes it, shows another one. Nothing is counted or logged.
+** The window's Skip calls this. */
+void recordSkip();
+
+/* Remembers an answer or Skip (verdict) of word in slot by the current
+** learner, whose line starts at logOffset in the session log. The caller
+** holds the store lock. */
+void pushUndo(const char *word, int32_t slot, UndoVerdict verdict, uint32_t logOffset);
+
+/* Takes back the newest answer or Skip that can be: its word is looked for
+** by its text, at its old slot first, else anywhere in the store (a re-sort
+** moves words). An entry whose word was deleted or renamed since is
+** forgotten and the next one is tried. For an answer: the word's correct
+** count (Correct) and then its attempts are lowered for the learner who
+** answered, never below zero and never leaving correct above attempts; its
+** line leaves the session log; the Total figures follow when that learner
+** is the current one, and the Session figures when they still hold the
+** answer (same learner, no refreshUserStats since). Either way the word
+** becomes the current word again, its figures refreshed and the window
+** invalidated. Returns 1 when something was taken back, 0 when nothing
+** could be. */
+int32_t undoLastAnswer();
+
+/* 1 when undoLastAnswer would take something back, else 0. */
+int32_t canUndo();
+
+/* The menu caption of Undo, cut to size: `Undo "said": Correct` (or
+** Incorrect, or Skip) for what undoLastAnswer would take back, followed by
+** " (name)" when another learner than the current one answered; "Undo"
+** when there is nothing. Texts are as written: the menu doubles "&".
+** Returns 1 when there is something to undo, else 0. */
+int32_t undoCaption(char *out, size_t size);
+
+/* Forgets every entry (the buffer is kept). */
+void clearUndo();
+
+/* Forgets the entries of learner user and keeps the others in order. The
+** caller holds the store lock. */
+void forgetUndoOf(uint32_t user);
+
+/* -- reset ----------------------------------------------------------------- */
+
+/* How many answers resetLearnerResults(user) would clear: the learner's
+** attempts over all words (0 for a user outside 0..4). */
+uint32_t learnerAnswerCount(uint32_t user);
+
+/* Clears learner user's results. First the whole store is written to its
+** name + " Before reset" (a temporary name, then renamed over an older
+** copy); when that copy cannot be made nothing changes. Then, word by word,
+** the learner's correct count and then attempts become 0, so that a kill at
+** any moment leaves each word's pair with correct <= attempts, every word
+** done so far cleared and the rest as they were, beside a whole copy. The
+** learner's undo entries are forgotten and the figures refreshed (the
+** Session figures start again when user is the current learner). Other
+** learners' counts are untouched. Returns 1 when cleared, 0 when user is
+** outside 0..4, the store is not open or the copy failed. */
+int32_t resetLearnerResults(uint32_t user);
 
 /* -- worker ---------------------------------------------------------------- */
 
@@ -229,6 +334,10 @@ void eventReset(EngineEvent *ev);
 /* Waits until ev is signalled or ms milliseconds have passed
 ** (ENGINE_WAIT_FOREVER: no limit). Returns 1 when signalled, 0 on timeout. */
 int32_t eventWait(EngineEvent *ev, int32_t ms);
+
+/* The used slot whose word is exactly text, the one nearest to near when the
+** word occurs more than once; -1 when there is none. Walks the store. */
+int32_t findWordSlot(RecordFile *rf, const char *text, int32_t near);
 
 /* Re-sorts the store by word and finds the shown word again. A shown word
 ** renamed in the dialog (no used slot bears the shown text, but its slot is

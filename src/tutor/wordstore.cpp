@@ -128,6 +128,7 @@ void refreshUserStats()
     g_engine.stats.userCorrect = sumColumn(correctColumn(u));
     g_engine.stats.sessionAnswers = 0;
     g_engine.stats.sessionCorrect = 0;
+    g_engine.statsEpoch++;
     if (g_engine.currentWord != -1) refreshWordStats();
     if (g_engine.window.invalidate) g_engine.window.invalidate(g_engine.window.ctx);
 }
@@ -163,6 +164,7 @@ int32_t initSessionLog()
 
     if (!log->text) log->text = (char *)std::malloc(SESSION_LOG_SIZE);
     log->length = 0;
+    clearUndo();
     if (!log->text) return 0;
     log->text[0] = 0;
     return 1;

@@ -46,9 +46,7 @@ static void postToWindow(uint32_t message, uint32_t wParam)
     if (g_engine.window.post) g_engine.window.post(g_engine.window.ctx, message, wParam);
 }
 
-/* The used slot whose word is exactly text, the one nearest to near when the
-** word occurs more than once; -1 when there is none. */
-static int32_t findExactWord(RecordFile *rf, const char *text, int32_t near)
+int32_t findWordSlot(RecordFile *rf, const char *text, int32_t near)
 {
     int32_t found = -1;
     int64_t foundDistance = 0;
@@ -82,7 +80,7 @@ void resortAndRelocate()
     ** answer clicked while the re-sort runs, with the old text still on the
     ** screen, would be dropped or counted for another word containing it. */
     if (old >= 0 && recfile_get_status(rf, (uint32_t)old) == SLOT_USED &&
-        findExactWord(rf, g_engine.currentWordText, old) == -1 &&
+        findWordSlot(rf, g_engine.currentWordText, old) == -1 &&
         recfile_read_field(rf, (uint32_t)old, WORD_COLUMN_TEXT) >= 0)
         text_copy(g_engine.currentWordText, sizeof g_engine.currentWordText, rf->textValue);
 
@@ -92,7 +90,7 @@ void resortAndRelocate()
     ** shown word is looked for by its text wherever it went. Only when it
     ** was deleted does the looser match search near its old place stand in,
     ** which may find another word containing that text. */
-    int32_t found = findExactWord(rf, g_engine.currentWordText, old);
+    int32_t found = findWordSlot(rf, g_engine.currentWordText, old);
     if (found == -1) {
         text_copy(rf->searchKey, sizeof rf->searchKey, g_engine.currentWordText);
         found = recfile_find_next_match(rf, old > 10 ? old - 10 : -1);

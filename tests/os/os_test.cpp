@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,58 @@ TEST(OsFiles, CopyReplaceDeleteExists)
     EXPECT_EQ(os_delete_file(dir.file("no-such-folder/x").c_str()), 1);
 }
 
+static void collectName(void *ctx, const char *name)
+{
+    static_cast<std::vector<std::string> *>(ctx)->push_back(name);
+}
+
+static std::vector<std::string> listed(const std::string &dir, int *result)
+{
+    std::vector<std::string> names;
+    *result = os_list_dir(dir.c_str(), collectName, &names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(OsFolders, MakeAndList)
+{
+    TempDir dir;
+    std::string sub = dir.file("Backups");
+    ASSERT_EQ(os_make_dir(sub.c_str()), 1);
+    EXPECT_EQ(os_make_dir(sub.c_str()), 1) << "a folder already there is fine";
+    EXPECT_FALSE(os_file_exists(sub.c_str()));
+
+    writeFileText(dir.file("LUDB.lbf"), "x");
+    writeFileText(dir.file("name with spaces 2026-01-02"), "y");
+    ASSERT_EQ(os_make_dir(dir.file("inner").c_str()), 1);
+    writeFileText(sub + "/deeper", "z");
+
+    /* Files only, with and without the trailing separator. */
+    std::string bare = dir.path().substr(0, dir.path().size() - 1);
+    for (const std::string &d : {dir.path(), bare}) {
+        int ok = 0;
+        EXPECT_EQ(listed(d, &ok),
+                  (std::vector<std::string>{"LUDB.lbf", "name with spaces 2026-01-02"}))
+            << d;
+        EXPECT_EQ(ok, 1);
+    }
+    int ok = 0;
+    EXPECT_EQ(listed(sub, &ok), std::vector<std::string>{"deeper"});
+    EXPECT_EQ(ok, 1);
+    ASSERT_EQ(os_make_dir(dir.file("empty").c_str()), 1);
+    EXPECT_TRUE(listed(dir.file("empty"), &ok).empty());
+    EXPECT_EQ(ok, 1);
+
+    /* A file in the way, a missing parent, a folder that is not there. */
+    EXPECT_EQ(os_make_dir(dir.file("LUDB.lbf").c_str()), 0);
+    EXPECT_EQ(readFileBytes(dir.file("LUDB.lbf")), bytesOf("x"));
+    EXPECT_EQ(os_make_dir(dir.file("no/such").c_str()), 0);
+    EXPECT_TRUE(listed(dir.file("absent"), &ok).empty());
+    EXPECT_EQ(ok, 0);
+    EXPECT_TRUE(listed(dir.file("LUDB.lbf"), &ok).empty());
+    EXPECT_EQ(ok, 0);
+}
+
 static std::vector<std::string> g_hookCalls; /* what the hook was asked, in order */
 static int g_hookAllows;                     /* the hook's answer */
 
@@ -261,9 +314,13 @@ TEST(OsWriteHook, RefusedChangesLeaveFilesAlone)
     EXPECT_EQ(os_file_truncate(g.f), 0);
     EXPECT_EQ(os_copy_file(path.c_str(), copy.c_str()), 0);
     EXPECT_EQ(os_replace_file(other.c_str(), path.c_str()), 0);
-    EXPECT_EQ(g_hookCalls, (std::vector<std::string>{"write", "truncate", "copy", "replace"}));
+    EXPECT_EQ(os_make_dir(dir.file("sub").c_str()), 0);
+    EXPECT_EQ(g_hookCalls,
+              (std::vector<std::string>{"write", "truncate", "copy", "replace", "mkdir"}));
     EXPECT_EQ(readFileBytes(path), bytesOf("original"));
     EXPECT_FALSE(os_file_exists(copy.c_str()));
+    int listedOk = 0;
+    EXPECT_EQ(listed(dir.path(), &listedOk), (std::vector<std::string>{"h.bin", "o.bin"}));
     EXPECT_TRUE(os_file_exists(other.c_str()));
 
     /* An allowed copy asks once, whatever its size: a hook that counts calls
@@ -379,4 +436,23 @@ TEST(OsTick, AdvancesAndNeverRunsBack)
     }
     EXPECT_NE(last, first);
     EXPECT_LT(last - first, 5000u);
+}
+
+/* The date is today's in the local zone: compared with the C library's view
+** of it, read before and after in case midnight passes in between. */
+TEST(OsDate, LocalDateIsToday)
+{
+    auto today = [] {
+        std::time_t now = std::time(nullptr);
+        std::tm *t = std::localtime(&now);
+        return (t->tm_year + 1900) * 10000 + (t->tm_mon + 1) * 100 + t->tm_mday;
+    };
+    int before = today();
+    int32_t y = 0, m = 0, d = 0;
+    os_local_date(&y, &m, &d);
+    int after = today();
+    int got = y * 10000 + m * 100 + d;
+    EXPECT_TRUE(got == before || got == after) << y << "-" << m << "-" << d;
+    EXPECT_GE(y, 2024);
+    EXPECT_TRUE(m >= 1 && m <= 12 && d >= 1 && d <= 31);
 }
