@@ -14,7 +14,6 @@
 #include "app/store_logic.h"
 #include "dialogs/question_box.h"
 #include "resources/resource.h"
-#include "settings/import.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
 #include "util/text.h"

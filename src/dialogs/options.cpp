@@ -9,7 +9,6 @@
 #include "dialogs/dialog_logic.h"
 #include "dialogs/tooltip.h"
 #include "resources/resource.h"
-#include "settings/import.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
 #include "util/text.h"

@@ -17,15 +17,11 @@
 #include <mutex>
 
 #include "os/os.h"
-#include "tutor/engine.h"
 #include "util/text.h"
-
-static const char SEED_FILE_NAME[] = "dImport.txt";
 
 enum {
     IMPORT_READ_SIZE = 65536,
     COLLATE_KEY_SIZE = 1024, /* keys of 63-byte words fit; longer ones go to the heap */
-    SEED_PATH_SIZE = 640,
 };
 
 /* One stored word in the index, in the arena: this header, then the word's
@@ -260,13 +256,14 @@ static int isStored(RecordFile *rf, const WordIndex *ix, const PendingWord *w)
 
 /* Stores, in order, the words of the batch that are not stored yet; a word
 ** stored earlier in the batch counts. Returns 0 when memory ran short. */
-static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, int32_t *added)
+static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, ImportWriter writer,
+                      int32_t *added)
 {
     int ok = prepareBatch(ix, b);
     for (int i = 0; ok && i < b->count; ++i) {
         const PendingWord *w = &b->words[i];
         if (isStored(rf, ix, w)) continue;
-        int32_t slot = addWordRecord(rf, w->text, "");
+        int32_t slot = writer(rf, w->text);
         if (slot < 0) continue;
         ++*added;
         ok = addToIndex(ix, w->key, w->keyLength, w->hash, w->text, slot);
@@ -275,7 +272,7 @@ static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, int32_t *ad
     return ok;
 }
 
-int32_t importWordsFromFile(RecordFile *rf, const char *path)
+int32_t importWordsFromFile(RecordFile *rf, const char *path, ImportWriter writer)
 {
     if (!rf->base || !rf->writeAccess) return 0;
     OsFile f = os_file_open(path, 0, OS_SHARE_READ_WRITE);
@@ -306,14 +303,14 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path)
             }
             word[len] = 0;
             len = 0;
-            if (word[0] && ++b->count == IMPORT_BATCH) ok = storeBatch(rf, &ix, b, &added);
+            if (word[0] && ++b->count == IMPORT_BATCH) ok = storeBatch(rf, &ix, b, writer, &added);
         }
     }
     if (ok) {
         char *word = b->words[b->count].text;
         word[len] = 0;
         if (word[0]) ++b->count;
-        storeBatch(rf, &ix, b, &added);
+        storeBatch(rf, &ix, b, writer, &added);
     }
     if (b) releaseBatch(b);
     rf->keepCapacity = savedKeepCapacity;
@@ -322,28 +319,4 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path)
     free(chunk);
     os_file_close(f);
     return added;
-}
-
-int32_t importWordFile(const char *path)
-{
-    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
-    return importWordsFromFile(&g_engine.store, path);
-}
-
-int32_t seedWordStore(const char *installDir)
-{
-    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
-    RecordFile *rf = &g_engine.store;
-    if (!rf->base) return 0;
-    if (rf->usedCount < SEED_MINIMUM) {
-        char path[SEED_PATH_SIZE];
-        size_t dirLen = strlen(installDir);
-        if (dirLen + sizeof SEED_FILE_NAME <= sizeof path) {
-            memcpy(path, installDir, dirLen);
-            memcpy(path + dirLen, SEED_FILE_NAME, sizeof SEED_FILE_NAME);
-            importWordsFromFile(rf, path);
-        }
-        recfile_sort(rf, 1);
-    }
-    return (int32_t)rf->usedCount;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/import.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
 #include "util/text.h"
@@ -101,6 +102,37 @@ int32_t addWordRecord(RecordFile *rf, const char *text, const char *notes)
     if (slot < 0) return -1;
     if (slot != s) putRecord(rf, (uint32_t)slot, text, notes);
     return slot;
+}
+
+int32_t addImportedWord(RecordFile *rf, const char *word)
+{
+    return addWordRecord(rf, word, "");
+}
+
+int32_t importWordFile(const char *path)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    return importWordsFromFile(&g_engine.store, path, addImportedWord);
+}
+
+int32_t seedWordStore(const char *installDir)
+{
+    static const char SEED_FILE_NAME[] = "dImport.txt";
+    enum { SEED_PATH_SIZE = 640 };
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    RecordFile *rf = &g_engine.store;
+    if (!rf->base) return 0;
+    if (rf->usedCount < SEED_MINIMUM) {
+        char path[SEED_PATH_SIZE];
+        size_t dirLen = strlen(installDir);
+        if (dirLen + sizeof SEED_FILE_NAME <= sizeof path) {
+            memcpy(path, installDir, dirLen);
+            memcpy(path + dirLen, SEED_FILE_NAME, sizeof SEED_FILE_NAME);
+            importWordsFromFile(rf, path, addImportedWord);
+        }
+        recfile_sort(rf, 1);
+    }
+    return (int32_t)rf->usedCount;
 }
 
 uint32_t sumColumn(uint32_t c)

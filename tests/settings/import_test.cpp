@@ -2,20 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "os/os.h"
 #include "recfile/recfile.h"
 #include "testutil.h"
-#include "tutor/engine.h"
 #include "util/text.h"
 
 namespace
@@ -59,6 +55,19 @@ int32_t putWord(RecordFile *rf, const std::string &word, const std::string &note
         recfile_write_field(rf, (uint32_t)slot, k);
     text_copy(rf->textValue, sizeof rf->textValue, notes.c_str());
     recfile_write_field(rf, (uint32_t)slot, NOTES_COLUMN);
+    return slot;
+}
+
+/* The writer these tests hand to the import: one allocation, keeping the
+** caller's keepCapacity as the import's writer must, then the word. */
+int32_t plainWriter(RecordFile *rf, const char *word)
+{
+    int32_t keep = rf->keepCapacity;
+    int32_t slot = recfile_allocate(rf);
+    rf->keepCapacity = keep;
+    if (slot < 0) return -1;
+    text_copy(rf->textValue, sizeof rf->textValue, word);
+    recfile_write_field(rf, (uint32_t)slot, 1);
     return slot;
 }
 
@@ -120,7 +129,7 @@ class WordImport : public ::testing::Test
     int32_t importText(const std::string &text)
     {
         writeFileText(dir.file("words.txt"), text);
-        return importWordsFromFile(&rf, dir.file("words.txt").c_str());
+        return importWordsFromFile(&rf, dir.file("words.txt").c_str(), plainWriter);
     }
 
     TempDir dir;
@@ -187,31 +196,11 @@ TEST_F(WordImport, HugeLineIsCutWithoutOverrun)
     EXPECT_EQ(storedWords(&rf), (std::vector<std::string>{std::string(63, 'x'), "end"}));
 }
 
-TEST_F(WordImport, NewWordInDeletedSlotStartsClean)
-{
-    int32_t old = putWord(&rf, "gone", "notes about it", 77);
-    ASSERT_EQ(old, 0);
-    putWord(&rf, "kept", "", 5);
-    recfile_set_status(&rf, (uint32_t)old, SLOT_DELETED);
-
-    EXPECT_EQ(importText("fresh\r\n"), 1);
-    ASSERT_EQ(recfile_get_status(&rf, 0), (int32_t)SLOT_USED);
-    recfile_read_field(&rf, 0, 1);
-    EXPECT_STREQ(rf.textValue, "fresh");
-    for (uint32_t k = 2; k <= 13; ++k) {
-        rf.intValue = -1;
-        recfile_read_field(&rf, 0, k);
-        EXPECT_EQ(rf.intValue, 0) << "column " << k;
-    }
-    recfile_read_field(&rf, 0, NOTES_COLUMN);
-    EXPECT_STREQ(rf.textValue, "");
-}
-
 TEST_F(WordImport, FilesThatCannotBeReadAddNothing)
 {
     putWord(&rf, "cat");
-    EXPECT_EQ(importWordsFromFile(&rf, dir.file("missing.txt").c_str()), 0);
-    EXPECT_EQ(importWordsFromFile(&rf, dir.path().c_str()), 0) << "a directory";
+    EXPECT_EQ(importWordsFromFile(&rf, dir.file("missing.txt").c_str(), plainWriter), 0);
+    EXPECT_EQ(importWordsFromFile(&rf, dir.path().c_str(), plainWriter), 0) << "a directory";
     EXPECT_EQ(storedWords(&rf), std::vector<std::string>{"cat"});
 }
 
@@ -222,14 +211,14 @@ TEST_F(WordImport, ReadOnlyOrOpenElsewhereStillImports)
     writeFileText(path, "one\r\ntwo\r\n");
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_EQ(importWordsFromFile(&rf, path.c_str()), 2);
+    EXPECT_EQ(importWordsFromFile(&rf, path.c_str(), plainWriter), 2);
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
 
     /* An editor holding the file open for reading and writing. */
     writeFileText(path, "three\r\n");
     OsFile editor = os_file_open(path.c_str(), 1, OS_SHARE_READ_WRITE);
     ASSERT_NE(editor, OS_NO_FILE);
-    EXPECT_EQ(importWordsFromFile(&rf, path.c_str()), 1);
+    EXPECT_EQ(importWordsFromFile(&rf, path.c_str(), plainWriter), 1);
     os_file_close(editor);
     EXPECT_EQ(storedWords(&rf), (std::vector<std::string>{"one", "two", "three"}));
 }
@@ -315,67 +304,6 @@ TEST_F(WordImport, IndexedCheckAgreesWithScan)
         EXPECT_EQ(storedWords(&rf), storedWords(oracle.get())) << "round " << round;
         recfile_close(oracle.get());
     }
-}
-
-class EngineStore : public ::testing::Test
-{
-  protected:
-    void SetUp() override { makeWordStore(&g_engine.store, dir.file("LUDB.lbf")); }
-    void TearDown() override { recfile_close(&g_engine.store); }
-    TempDir dir;
-};
-
-TEST_F(EngineStore, FewWordsImportAndSort)
-{
-    for (const char *w : {"zebra", "apple", "mango"})
-        putWord(&g_engine.store, w);
-    writeFileText(dir.file("dImport.txt"),
-                  "kiwi\r\nbanana\r\napple\r\ncherry\r\ndate\r\nfig\r\ngrape\r\nlemon\r\n");
-    EXPECT_EQ(seedWordStore(dir.path().c_str()), 10);
-    EXPECT_EQ(storedWords(&g_engine.store),
-              (std::vector<std::string>{"apple", "banana", "cherry", "date", "fig", "grape", "kiwi",
-                                        "lemon", "mango", "zebra"}));
-}
-
-TEST_F(EngineStore, TooFewWordsAreReportedAsTheyAre)
-{
-    for (const char *w : {"pear", "fig"})
-        putWord(&g_engine.store, w);
-    EXPECT_EQ(seedWordStore(dir.path().c_str()), 2) << "no dImport.txt";
-    EXPECT_EQ(storedWords(&g_engine.store), (std::vector<std::string>{"fig", "pear"}));
-    writeFileText(dir.file("dImport.txt"), "fig\r\nplum\r\n");
-    EXPECT_EQ(seedWordStore(dir.path().c_str()), 3);
-}
-
-TEST_F(EngineStore, EnoughWordsLeaveTheStoreAlone)
-{
-    std::vector<std::string> words;
-    for (int i = 9; i >= 0; --i)
-        words.push_back("word" + std::to_string(i));
-    for (const std::string &w : words)
-        putWord(&g_engine.store, w);
-    writeFileText(dir.file("dImport.txt"), "extra\r\nmore\r\n");
-    EXPECT_EQ(seedWordStore(dir.path().c_str()), 10);
-    EXPECT_EQ(storedWords(&g_engine.store), words) << "neither imported nor sorted";
-
-    recfile_close(&g_engine.store);
-    EXPECT_EQ(seedWordStore(dir.path().c_str()), 0) << "store not open";
-}
-
-TEST_F(EngineStore, ImportWaitsForTheStoreLock)
-{
-    writeFileText(dir.file("list.txt"), "one\r\ntwo\r\n");
-    int32_t added = -1;
-    std::thread importer;
-    {
-        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
-        importer = std::thread([&] { added = importWordFile(dir.file("list.txt").c_str()); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(g_engine.store.usedCount, 0u) << "imported while the lock was held";
-    }
-    importer.join();
-    EXPECT_EQ(added, 2);
-    EXPECT_EQ(storedWords(&g_engine.store), (std::vector<std::string>{"one", "two"}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-/* import_fault_test.cpp -- an import killed at any moment leaves a store in
-** which every used record holds a word of its own. Needs fork, so it runs
-** only in the native builds. */
+/* import_fault_test.cpp -- an import through the program's record writer,
+** killed at any moment, leaves a store in which every used record holds a
+** word of its own. Needs fork, so it runs only in the native builds. */
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "record_file_util.h"
 #include "settings/import.h"
 #include "testutil.h"
+#include "tutor/engine.h"
 #include "util/text.h"
 
 namespace
@@ -58,7 +59,7 @@ bool importInChild(const std::string &path, const std::string &words, long delay
     pid_t child = fork();
     if (child == 0) {
         openStore(path);
-        importWordsFromFile(&g_store, words.c_str());
+        importWordsFromFile(&g_store, words.c_str(), addImportedWord);
         recfile_close(&g_store);
         _exit(0);
     }
