@@ -108,9 +108,13 @@ int os_random_bytes(uint8_t out[4]);
 uint32_t os_tick_ms();
 
 /* Fault injection for tests: when hook is set, every os_file_write,
-** os_file_truncate and os_copy_file first asks it and fails without touching
-** the file when it returns 0. Pass null to remove it. */
+** os_file_truncate, os_copy_file and os_replace_file first asks it and fails
+** without touching the file when it returns 0. Pass null to remove it. */
 typedef int (*OsWriteHook)(const char *what);
 void os_set_write_hook(OsWriteHook hook);
+
+/* For the platform files: 1 when the write named by what ("write",
+** "truncate", "copy", "replace") may go ahead, 0 when the hook fails it. */
+int os_write_allowed(const char *what);
 
 #endif

@@ -2,23 +2,9 @@
 #include "os/os.h"
 #if defined(_WIN32)
 
-#include <atomic>
 #include <cstdio>
 #include <windows.h>
 #include <wincrypt.h>
-
-static std::atomic<OsWriteHook> g_writeHook{nullptr}; /* fault injection; tests only */
-
-static int writeAllowed(const char *what)
-{
-    OsWriteHook hook = g_writeHook.load();
-    return !hook || hook(what);
-}
-
-void os_set_write_hook(OsWriteHook hook)
-{
-    g_writeHook.store(hook);
-}
 
 static HANDLE toHandle(OsFile f)
 {
@@ -60,7 +46,7 @@ int64_t os_file_read(OsFile f, void *buf, size_t n)
 
 int os_file_write(OsFile f, const void *buf, size_t n)
 {
-    if (f == OS_NO_FILE || !writeAllowed("write")) return 0;
+    if (f == OS_NO_FILE || !os_write_allowed("write")) return 0;
     size_t done = 0;
     while (done < n) {
         DWORD chunk = n - done > 0x40000000u ? 0x40000000u : (DWORD)(n - done);
@@ -91,7 +77,7 @@ int64_t os_file_size(OsFile f)
 
 int os_file_truncate(OsFile f)
 {
-    if (f == OS_NO_FILE || !writeAllowed("truncate")) return 0;
+    if (f == OS_NO_FILE || !os_write_allowed("truncate")) return 0;
     return SetEndOfFile(toHandle(f)) != 0;
 }
 
@@ -142,7 +128,7 @@ void os_unmap(OsMap *m)
 
 int os_copy_file(const char *from, const char *to)
 {
-    if (!writeAllowed("copy")) return 0;
+    if (!os_write_allowed("copy")) return 0;
     /* The copy goes to a new file that replaces the target only once it is
     ** whole: a disk that fills up halfway leaves the old target as it was. */
     char temp[MAX_PATH + 8];
@@ -156,7 +142,7 @@ int os_copy_file(const char *from, const char *to)
 
 int os_replace_file(const char *from, const char *to)
 {
-    if (!writeAllowed("replace")) return 0;
+    if (!os_write_allowed("replace")) return 0;
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
