@@ -61,9 +61,18 @@ static uint32_t statusOf(const RecordFile *rf, uint32_t slot)
     return getWord(slotAt(rf, slot));
 }
 
+/* Taken by allocation. */
 static int isFree(uint32_t status)
 {
     return status == SLOT_EMPTY || status == SLOT_DELETED;
+}
+
+/* Counted by the capacity policy and moved by compaction and the sort: used
+** and any status above it. Statuses 1 to 4 and 6 to 9 are neither free nor
+** occupied. */
+static int isOccupied(uint32_t status)
+{
+    return status > 9;
 }
 
 /* Column k's type code and its offset in slot 0, from the mapped table. The
@@ -128,9 +137,9 @@ static void recount(RecordFile *rf)
     for (uint32_t s = 0; s < rf->capacity; s++) {
         uint32_t st = statusOf(rf, s);
         used += st == SLOT_USED;
-        occupied += st > 9;
+        occupied += isOccupied(st);
         if (hint == rf->capacity && isFree(st)) hint = s;
-        if (packed == rf->capacity && st <= 9) packed = s;
+        if (packed == rf->capacity && !isOccupied(st)) packed = s;
     }
     rf->liveUsedCount = used;
     rf->occupiedCount = occupied;
@@ -142,9 +151,9 @@ static void recount(RecordFile *rf)
 static void noteStatus(RecordFile *rf, uint32_t slot, uint32_t old, uint32_t now)
 {
     rf->liveUsedCount += (now == SLOT_USED) - (old == SLOT_USED);
-    rf->occupiedCount += (now > 9) - (old > 9);
+    rf->occupiedCount += isOccupied(now) - isOccupied(old);
     if (isFree(now) && slot < rf->firstFreeHint) rf->firstFreeHint = slot;
-    if (now <= 9 && slot < rf->packedHint) rf->packedHint = slot;
+    if (!isOccupied(now) && slot < rf->packedHint) rf->packedHint = slot;
 }
 
 static void setStatusWord(RecordFile *rf, uint32_t slot, uint32_t status)
@@ -175,10 +184,10 @@ int32_t recfile_create(RecordFile *rf)
     std::vector<uint8_t> head(HEADER_SIZE + RECFILE_CREATE_ZERO_RUN, 0);
     memcpy(head.data(), "DATA1000", 8);
     putWord(&head[RECFILE_HEADER_VALUE_OFFSET], 1);
-    putWord(&head[1352], 2);
+    putWord(&head[RECFILE_RESERVED1_OFFSET], RECFILE_RESERVED_VALUE);
     putWord(&head[RECFILE_COUNT_OFFSET], rf->columnCount);
     putWord(&head[RECFILE_CAPACITY_OFFSET], NEW_CAPACITY);
-    putWord(&head[1364], 2);
+    putWord(&head[RECFILE_RESERVED2_OFFSET], RECFILE_RESERVED_VALUE);
     if (!os_file_write(f, head.data(), head.size())) {
         os_file_close(f);
         return 0;
@@ -403,12 +412,12 @@ int32_t recfile_compact(RecordFile *rf)
     ** record passed through left with status 5 and a copy of the last record
     ** that passed, which is the last occupied record of the table. */
     uint32_t start = rf->packedHint;
-    while (start < rf->capacity && statusOf(rf, start) > 9)
+    while (start < rf->capacity && isOccupied(statusOf(rf, start)))
         start++;
     uint32_t to = start, last = 0;
     int any = 0;
     for (uint32_t s = start; start < rf->occupiedCount && s < rf->capacity; s++) {
-        if (statusOf(rf, s) <= 9) continue;
+        if (!isOccupied(statusOf(rf, s))) continue;
         if (s != to) memcpy(slotAt(rf, to), slotAt(rf, s), rf->recordSize);
         to++;
         last = s;
@@ -443,7 +452,7 @@ static int remap(RecordFile *rf, uint32_t oldCapacity, uint32_t droppedUsed,
         for (uint32_t s = oldCapacity; s < rf->capacity; s++) {
             uint32_t st = statusOf(rf, s);
             rf->liveUsedCount += st == SLOT_USED;
-            rf->occupiedCount += st > 9;
+            rf->occupiedCount += isOccupied(st);
             if (isFree(st) && s < rf->firstFreeHint) rf->firstFreeHint = s;
         }
     } else if (rf->capacity < oldCapacity) {
@@ -519,7 +528,7 @@ static int shrinkTable(RecordFile *rf)
     for (uint32_t s = capacity; s < oldCapacity; s++) {
         uint32_t st = statusOf(rf, s);
         droppedUsed += st == SLOT_USED;
-        droppedOccupied += st > 9;
+        droppedOccupied += isOccupied(st);
     }
     unmapForWriting(rf);
     /* Write the smaller capacity before truncating: a crash between the two
@@ -650,6 +659,12 @@ int32_t recfile_get_status(RecordFile *rf, uint32_t slot)
     return (int32_t)statusOf(rf, slot);
 }
 
+int32_t recfile_raw_status(RecordFile *rf, uint32_t slot)
+{
+    if (!isMapped(rf) || slot >= rf->capacity) return -1;
+    return (int32_t)statusOf(rf, slot);
+}
+
 int32_t recfile_find_status(RecordFile *rf, uint32_t status, uint32_t start)
 {
     if (!navReady(rf)) return -1;
@@ -673,6 +688,12 @@ int32_t recfile_next_used(RecordFile *rf, int32_t slot)
     for (uint32_t s = walkStart(rf, slot); s < rf->capacity; s++)
         if (statusOf(rf, s) == SLOT_USED) return (int32_t)s;
     return slot;
+}
+
+int32_t recfile_used_after(RecordFile *rf, int32_t slot)
+{
+    int32_t next = recfile_next_used(rf, slot);
+    return next == slot ? -1 : next;
 }
 
 int32_t recfile_prev_used(RecordFile *rf, int32_t slot)
@@ -992,7 +1013,14 @@ static void sortEntries(std::vector<SortEntry> &entries, const char *keys, const
 */
 
 enum {
-    JOURNAL_HEAD = 40,
+    JOURNAL_RECORD_SIZE = 8,  /* the table's, as checked on resuming */
+    JOURNAL_CAPACITY = 12,    /* likewise */
+    JOURNAL_FIRST_SLOT = 16,  /* likewise */
+    JOURNAL_COUNT = 20,       /* L: the permutation's length */
+    JOURNAL_SORTED = 24,      /* n: the records sorted */
+    JOURNAL_LAST_RECORD = 28, /* lastRecord */
+    JOURNAL_PROGRESS = 32,    /* 64-bit */
+    JOURNAL_HEAD = 40,        /* the scratch record, then the permutation */
 };
 static const char JOURNAL_MAGIC[8] = {'L', 'U', 'S', 'O', 'R', 'T', '0', '1'};
 static const uint64_t JOURNAL_TRAILING = ~(uint64_t)0;
@@ -1012,7 +1040,7 @@ static int journalPath(const RecordFile *rf, Journal *j)
 
 static uint64_t *journalProgress(const Journal *j)
 {
-    return (uint64_t *)(j->map.view + 32);
+    return (uint64_t *)(j->map.view + JOURNAL_PROGRESS);
 }
 
 /* Stores progress so that it reaches the mapped file after every record
@@ -1046,7 +1074,8 @@ static void closeJournal(Journal *j, int remove)
 static void runJournal(RecordFile *rf, const Journal *j)
 {
     const uint8_t *head = j->map.view;
-    const uint32_t size = rf->recordSize, count = getWord(head + 20), n = getWord(head + 24);
+    const uint32_t size = rf->recordSize, count = getWord(head + JOURNAL_COUNT),
+                   n = getWord(head + JOURNAL_SORTED);
     const uint8_t *permBytes = head + JOURNAL_HEAD + size;
     auto perm = [permBytes](uint32_t s) { return permAt(permBytes, s); };
     uint8_t *scratch = j->map.view + JOURNAL_HEAD;
@@ -1107,7 +1136,7 @@ static void runJournal(RecordFile *rf, const Journal *j)
 
     /* What compaction leaves behind: status 5 over a copy of the last
     ** occupied record, in every slot a record passed through. */
-    const uint8_t *last = slotAt(rf, getWord(head + 28));
+    const uint8_t *last = slotAt(rf, getWord(head + JOURNAL_LAST_RECORD));
     for (uint32_t s = n; s < count; s++) {
         memcpy(slotAt(rf, s), last, size);
         putWord(slotAt(rf, s), SLOT_DELETED);
@@ -1149,11 +1178,12 @@ static void recoverJournal(RecordFile *rf)
     int good = 0;
     if (os_map(j.file, 1, &j.map) && j.map.size >= JOURNAL_HEAD) {
         const uint8_t *h = j.map.view;
-        uint32_t count = getWord(h + 20), n = getWord(h + 24);
+        uint32_t count = getWord(h + JOURNAL_COUNT), n = getWord(h + JOURNAL_SORTED);
         uint64_t progress = *journalProgress(&j);
-        good = memcmp(h, JOURNAL_MAGIC, 8) == 0 && getWord(h + 8) == rf->recordSize &&
-               getWord(h + 12) == rf->capacity && getWord(h + 16) == rf->firstSlotOffset &&
-               count <= rf->capacity && n <= count && getWord(h + 28) < (n ? n : 1) &&
+        good = memcmp(h, JOURNAL_MAGIC, 8) == 0 && getWord(h + JOURNAL_RECORD_SIZE) == rf->recordSize &&
+               getWord(h + JOURNAL_CAPACITY) == rf->capacity &&
+               getWord(h + JOURNAL_FIRST_SLOT) == rf->firstSlotOffset &&
+               count <= rf->capacity && n <= count && getWord(h + JOURNAL_LAST_RECORD) < (n ? n : 1) &&
                j.map.size >= JOURNAL_HEAD + rf->recordSize + 4ull * count;
         const uint8_t *perm = h + JOURNAL_HEAD + rf->recordSize;
         good = good && journalIsWhole(perm, count, progress);
@@ -1173,12 +1203,12 @@ static int moveJournaled(RecordFile *rf, const std::vector<uint32_t> &perm, uint
     j.file = os_file_create(j.path);
     if (j.file == OS_NO_FILE) return 0;
     std::vector<uint8_t> head(JOURNAL_HEAD + rf->recordSize, 0);
-    putWord(&head[8], rf->recordSize);
-    putWord(&head[12], rf->capacity);
-    putWord(&head[16], rf->firstSlotOffset);
-    putWord(&head[20], (uint32_t)perm.size());
-    putWord(&head[24], n);
-    putWord(&head[28], lastRecord);
+    putWord(&head[JOURNAL_RECORD_SIZE], rf->recordSize);
+    putWord(&head[JOURNAL_CAPACITY], rf->capacity);
+    putWord(&head[JOURNAL_FIRST_SLOT], rf->firstSlotOffset);
+    putWord(&head[JOURNAL_COUNT], (uint32_t)perm.size());
+    putWord(&head[JOURNAL_SORTED], n);
+    putWord(&head[JOURNAL_LAST_RECORD], lastRecord);
     /* The magic goes in last, so a journal cut short by a full disk or a
     ** kill is never taken for a move in progress. */
     int ok = os_file_write(j.file, head.data(), head.size()) &&
@@ -1214,7 +1244,7 @@ int32_t recfile_sort(RecordFile *rf, uint32_t k)
         ** cache line, which is fetched once. */
         for (uint32_t s = 0; s < rf->capacity; s++) {
             if (s + 16 < rf->capacity) __builtin_prefetch(slotAt(rf, s + 16));
-            if (statusOf(rf, s) <= 9) continue;
+            if (!isOccupied(statusOf(rf, s))) continue;
             occupied.push_back(s);
             const uint8_t *p = fieldAt(rf, s, k);
             if (code < 10) {
@@ -1246,7 +1276,7 @@ int32_t recfile_sort(RecordFile *rf, uint32_t k)
         std::vector<size_t>().swap(keyAt);
         std::vector<char>().swap(arena.bytes);
         for (uint32_t s = 0, to = n; s < count; s++)
-            if (statusOf(rf, s) <= 9) perm[to++] = s;
+            if (!isOccupied(statusOf(rf, s))) perm[to++] = s;
 
         if (!moveJournaled(rf, perm, n, lastRecord)) {
             /* No room for the journal: move the records where they lie,

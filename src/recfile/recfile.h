@@ -5,8 +5,10 @@
 **     4     "1000"              format version
 **     8     title (300 bytes)   recfile_set_title / recfile_get_title
 **   608     header value        recfile_set_header_value, never interpreted
+**  1352     2                   reserved: written at creation, never read
 **  1356     column count
 **  1360     capacity            slots owned by the table
+**  1364     2                   reserved: written at creation, never read
 **  1444     column table        8 bytes a column: type code, offset in slot 0
 **     F     slots               F = 1444 + 8 * columnCount, recordSize each
 ** A slot is a 4-byte status word (0 empty, 5 deleted, 10 used) followed by
@@ -45,6 +47,9 @@ enum {
     RECFILE_TABLE_OFFSET = 1444,
     RECFILE_COUNT_OFFSET = 1356,
     RECFILE_CAPACITY_OFFSET = 1360,
+    RECFILE_RESERVED1_OFFSET = 1352,
+    RECFILE_RESERVED2_OFFSET = 1364,
+    RECFILE_RESERVED_VALUE = 2, /* what creation writes into both reserved words */
     RECFILE_HEADER_VALUE_OFFSET = 608,
     RECFILE_TITLE_OFFSET = 8,
     RECFILE_TITLE_SIZE = 300,
@@ -197,11 +202,22 @@ int32_t recfile_write_field(RecordFile *rf, uint32_t slot, uint32_t k);
 /* The slot's status; -1 when not open, usedCount is 0 or slot >= capacity. */
 int32_t recfile_get_status(RecordFile *rf, uint32_t slot);
 
+/* The slot's status word as it stands, also in a table without a used slot,
+** where recfile_get_status reports none. -1 when not open or slot >= capacity
+** (a status word of 0xFFFFFFFF reads as -1 too). */
+int32_t recfile_raw_status(RecordFile *rf, uint32_t slot);
+
 /* First slot >= start with the given status, or -1. */
 int32_t recfile_find_status(RecordFile *rf, uint32_t status, uint32_t start);
 
 /* First used slot after slot (-1 starts at 0); slot itself when none. */
 int32_t recfile_next_used(RecordFile *rf, int32_t slot);
+
+/* First used slot after slot (-1 starts at 0), or -1 when none: the walk over
+** the used slots in slot order, with an end a loop can test,
+**     for (int32_t s = recfile_used_after(rf, -1); s != -1; s = recfile_used_after(rf, s))
+*/
+int32_t recfile_used_after(RecordFile *rf, int32_t slot);
 
 /* First used slot below slot; slot itself when none (0 for 0). */
 int32_t recfile_prev_used(RecordFile *rf, int32_t slot);

@@ -209,17 +209,13 @@ static int indexBatch(WordIndex *ix, ImportBatch *b)
 static int buildIndex(RecordFile *rf, WordIndex *ix, ImportBatch *b)
 {
     if (!sizeTable(ix, rf->usedCount)) return 0;
-    int32_t s = recfile_find_status(rf, SLOT_USED, 0);
-    while (s != -1) {
+    for (int32_t s = recfile_used_after(rf, -1); s != -1; s = recfile_used_after(rf, s)) {
         if (recfile_read_field(rf, (uint32_t)s, 1) >= 10) {
             PendingWord *w = &b->words[b->count++];
             text_copy(w->text, sizeof w->text, rf->textValue);
             w->slot = s;
             if (b->count == IMPORT_BATCH && !indexBatch(ix, b)) return 0;
         }
-        int32_t t = recfile_next_used(rf, s);
-        if (t == s) break;
-        s = t;
     }
     return indexBatch(ix, b);
 }

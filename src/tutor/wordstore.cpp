@@ -141,12 +141,8 @@ uint32_t sumColumn(uint32_t c)
     RecordFile *rf = &g_engine.store;
     uint32_t sum = 0;
 
-    int32_t s = recfile_find_status(rf, SLOT_USED, 0);
-    while (s != -1) {
+    for (int32_t s = recfile_used_after(rf, -1); s != -1; s = recfile_used_after(rf, s)) {
         if (recfile_read_field(rf, (uint32_t)s, c) >= 0) sum += (uint32_t)rf->intValue;
-        int32_t t = recfile_next_used(rf, s);
-        if (t == s) break;
-        s = t;
     }
     return sum;
 }

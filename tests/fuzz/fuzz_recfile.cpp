@@ -79,12 +79,9 @@ static int growthFits()
 
 static void walkAll()
 {
-    for (int32_t s = recfile_find_status(&g_rf, SLOT_USED, 0); s != -1;) {
+    for (int32_t s = recfile_used_after(&g_rf, -1); s != -1; s = recfile_used_after(&g_rf, s)) {
         for (uint32_t k = 1; k <= g_rf.columnCount; k++)
             recfile_read_field(&g_rf, (uint32_t)s, k);
-        int32_t t = recfile_next_used(&g_rf, s);
-        if (t == s) break;
-        s = t;
     }
     for (int32_t s = recfile_find_next_match(&g_rf, -1); s != -1;)
         s = recfile_find_next_match(&g_rf, s);
