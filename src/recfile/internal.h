@@ -55,18 +55,10 @@ static inline uint32_t statusOf(const RecordFile *rf, uint32_t slot)
     return getWord(slotAt(rf, slot));
 }
 
-/* Taken by allocation. */
+/* Taken by allocation (recfile_is_occupied says what the others count as). */
 static inline int isFree(uint32_t status)
 {
     return status == SLOT_EMPTY || status == SLOT_DELETED;
-}
-
-/* Counted by the capacity policy and moved by compaction and the sort: used
-** and any status above it. Statuses 1 to 4 and 6 to 9 are neither free nor
-** occupied. */
-static inline int isOccupied(uint32_t status)
-{
-    return status > 9;
 }
 
 /* Column k's type code and its offset in slot 0, from the mapped table. The

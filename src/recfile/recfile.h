@@ -58,6 +58,14 @@ enum {
     RECFILE_TEXT_SIZE = 5000,       /* the widest text column (code 15) */
 };
 
+/* Whether a slot of this status is occupied: counted by the capacity policy,
+** kept and moved by compaction and the sort. Used (10) and every status
+** above it; 0 and 5 are free, and 1 to 4 and 6 to 9 are neither. */
+inline int recfile_is_occupied(uint32_t status)
+{
+    return status > 9;
+}
+
 /* Type codes below 10 are integers, 10 and above (unsigned) text. */
 typedef uint32_t FieldType;
 
@@ -151,10 +159,13 @@ int32_t recfile_write_zero_slots(RecordFile *rf, uint32_t n);
 ** slot is free. */
 int32_t recfile_allocate(RecordFile *rf);
 
-/* The slot that recfile_allocate would take if the capacity policy changed
-** nothing: the first with status 0 or 5. Returns -1 when none is free or
-** the file is not open for writing. Marks nothing. */
-int32_t recfile_first_free(RecordFile *rf);
+/* The first half of recfile_allocate: runs the capacity policy and returns
+** the slot with status 0 or 5 that the allocation takes, without marking it.
+** A caller that fills the slot before marking it used (recfile_set_status)
+** never leaves a used record without its data, whenever it is stopped; one
+** reserve and one mark give exactly what one allocation gives. Returns -1
+** when not open, read only, or no slot is free. */
+int32_t recfile_reserve_slot(RecordFile *rf);
 
 /* As recfile_allocate; when flag is exactly 1 the new slot's fields are zeroed. */
 int32_t recfile_allocate_cleared(RecordFile *rf, int32_t flag);
@@ -175,10 +186,19 @@ uint32_t recfile_count_occupied(RecordFile *rf);
 ** open afterwards; 0 when it was not open or had no used record. */
 int32_t recfile_apply_capacity_policy(RecordFile *rf);
 
+/* What the capacity policy would do now, changing nothing: n > 0 to grow by
+** n slots, -10 to compact and shrink, 0 to leave the table (also when not
+** open or with no used record). */
+int32_t recfile_capacity_change(RecordFile *rf);
+
 /* Moves every occupied slot (status above 9) to the front, keeping their
 ** order; the slots left behind get status 5. Returns 1; 0 when not open or
 ** usedCount is 0. */
 int32_t recfile_compact(RecordFile *rf);
+
+/* Whether compaction would move nothing: every occupied slot stands before
+** every other slot. 1 also when not open. */
+int32_t recfile_is_compact(RecordFile *rf);
 
 /* Copies a whole slot, status included. Returns 1; 0 when not open or either
 ** slot >= capacity. */

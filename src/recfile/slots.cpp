@@ -10,15 +10,17 @@
 
 #include <cstring>
 
+enum { SHRINK_STEP = 10 }; /* slots a shrink takes off the table */
+
 void recountTable(RecordFile *rf)
 {
     uint32_t used = 0, occupied = 0, hint = rf->capacity, packed = rf->capacity;
     for (uint32_t s = 0; s < rf->capacity; s++) {
         uint32_t st = statusOf(rf, s);
         used += st == SLOT_USED;
-        occupied += isOccupied(st);
+        occupied += recfile_is_occupied(st);
         if (hint == rf->capacity && isFree(st)) hint = s;
-        if (packed == rf->capacity && !isOccupied(st)) packed = s;
+        if (packed == rf->capacity && !recfile_is_occupied(st)) packed = s;
     }
     rf->liveUsedCount = used;
     rf->occupiedCount = occupied;
@@ -30,9 +32,9 @@ void recountTable(RecordFile *rf)
 static void noteStatus(RecordFile *rf, uint32_t slot, uint32_t old, uint32_t now)
 {
     rf->liveUsedCount += (now == SLOT_USED) - (old == SLOT_USED);
-    rf->occupiedCount += isOccupied(now) - isOccupied(old);
+    rf->occupiedCount += recfile_is_occupied(now) - recfile_is_occupied(old);
     if (isFree(now) && slot < rf->firstFreeHint) rf->firstFreeHint = slot;
-    if (!isOccupied(now) && slot < rf->packedHint) rf->packedHint = slot;
+    if (!recfile_is_occupied(now) && slot < rf->packedHint) rf->packedHint = slot;
 }
 
 static void setStatusWord(RecordFile *rf, uint32_t slot, uint32_t status)
@@ -83,6 +85,23 @@ int32_t recfile_clear_record(RecordFile *rf, uint32_t slot)
     return 1;
 }
 
+/* The first slot that is not occupied (capacity when there is none); moves
+** packedHint up to it. */
+static uint32_t firstGap(RecordFile *rf)
+{
+    uint32_t s = rf->packedHint;
+    while (s < rf->capacity && recfile_is_occupied(statusOf(rf, s)))
+        s++;
+    rf->packedHint = s;
+    return s;
+}
+
+int32_t recfile_is_compact(RecordFile *rf)
+{
+    if (!isMapped(rf)) return 1;
+    return firstGap(rf) >= rf->occupiedCount;
+}
+
 int32_t recfile_compact(RecordFile *rf)
 {
     if (!canWrite(rf) || rf->usedCount == 0) return 0;
@@ -90,13 +109,11 @@ int32_t recfile_compact(RecordFile *rf)
     ** time gives: records at the front in their order, and every slot that a
     ** record passed through left with status 5 and a copy of the last record
     ** that passed, which is the last occupied record of the table. */
-    uint32_t start = rf->packedHint;
-    while (start < rf->capacity && isOccupied(statusOf(rf, start)))
-        start++;
+    uint32_t start = firstGap(rf);
     uint32_t to = start, last = 0;
     int any = 0;
     for (uint32_t s = start; start < rf->occupiedCount && s < rf->capacity; s++) {
-        if (!isOccupied(statusOf(rf, s))) continue;
+        if (!recfile_is_occupied(statusOf(rf, s))) continue;
         if (s != to) memcpy(slotAt(rf, to), slotAt(rf, s), rf->recordSize);
         to++;
         last = s;
@@ -131,7 +148,7 @@ static int remap(RecordFile *rf, uint32_t oldCapacity, uint32_t droppedUsed,
         for (uint32_t s = oldCapacity; s < rf->capacity; s++) {
             uint32_t st = statusOf(rf, s);
             rf->liveUsedCount += st == SLOT_USED;
-            rf->occupiedCount += isOccupied(st);
+            rf->occupiedCount += recfile_is_occupied(st);
             if (isFree(st) && s < rf->firstFreeHint) rf->firstFreeHint = s;
         }
     } else if (rf->capacity < oldCapacity) {
@@ -202,12 +219,12 @@ static int shrinkTable(RecordFile *rf)
 {
     recfile_compact(rf);
     uint32_t oldCapacity = rf->capacity;
-    uint32_t capacity = oldCapacity - 10;
+    uint32_t capacity = oldCapacity - SHRINK_STEP;
     uint32_t droppedUsed = 0, droppedOccupied = 0;
     for (uint32_t s = capacity; s < oldCapacity; s++) {
         uint32_t st = statusOf(rf, s);
         droppedUsed += st == SLOT_USED;
-        droppedOccupied += isOccupied(st);
+        droppedOccupied += recfile_is_occupied(st);
     }
     unmapForWriting(rf);
     /* Write the smaller capacity before truncating: a crash between the two
@@ -220,7 +237,7 @@ static int shrinkTable(RecordFile *rf)
     return remap(rf, oldCapacity, droppedUsed, droppedOccupied);
 }
 
-int32_t recfile_apply_capacity_policy(RecordFile *rf)
+int32_t recfile_capacity_change(RecordFile *rf)
 {
     if (!isMapped(rf) || rf->usedCount == 0) return 0;
     uint64_t occupied = rf->occupiedCount;
@@ -229,29 +246,27 @@ int32_t recfile_apply_capacity_policy(RecordFile *rf)
     uint64_t percent = occupied * 100 / capacity;
     if (percent > 90 || freeSlots < 10) {
         uint64_t n = occupied / 16 > 10 ? occupied / 16 : 10;
-        if (capacity + n > (uint64_t)INT32_MAX) return 1;
-        if (rf->viewWritable || makeWritable(rf)) growTable(rf, (uint32_t)n);
-    } else if (percent < 70 && capacity > 50 && !rf->keepCapacity) {
-        if (rf->viewWritable || makeWritable(rf)) shrinkTable(rf);
+        return capacity + n > (uint64_t)INT32_MAX ? 0 : (int32_t)n;
+    }
+    if (percent < 70 && capacity > 50 && !rf->keepCapacity) return -SHRINK_STEP;
+    return 0;
+}
+
+int32_t recfile_apply_capacity_policy(RecordFile *rf)
+{
+    if (!isMapped(rf) || rf->usedCount == 0) return 0;
+    int32_t change = recfile_capacity_change(rf);
+    if (change != 0 && (rf->viewWritable || makeWritable(rf))) {
+        if (change > 0)
+            growTable(rf, (uint32_t)change);
+        else
+            shrinkTable(rf);
     }
     return isMapped(rf);
 }
 
-int32_t recfile_allocate(RecordFile *rf)
-{
-    if (!canWrite(rf) || !rf->writeAccess) return -1;
-    recfile_apply_capacity_policy(rf);
-    int32_t found = recfile_first_free(rf);
-    if (found < 0) return -1;
-    uint32_t s = (uint32_t)found;
-    setStatusWord(rf, s, SLOT_USED);
-    rf->firstFreeHint = s + 1;
-    if (rf->packedHint == s) rf->packedHint = s + 1;
-    if (!rf->batchMode) rf->usedCount = rf->liveUsedCount;
-    return (int32_t)s;
-}
-
-int32_t recfile_first_free(RecordFile *rf)
+/* The first slot with status 0 or 5, or -1. */
+static int32_t firstFree(RecordFile *rf)
 {
     if (!canWrite(rf)) return -1;
     uint32_t s = rf->firstFreeHint;
@@ -259,6 +274,25 @@ int32_t recfile_first_free(RecordFile *rf)
         s++;
     rf->firstFreeHint = s;
     return s < rf->capacity ? (int32_t)s : -1;
+}
+
+int32_t recfile_reserve_slot(RecordFile *rf)
+{
+    if (!canWrite(rf) || !rf->writeAccess) return -1;
+    recfile_apply_capacity_policy(rf);
+    return firstFree(rf);
+}
+
+int32_t recfile_allocate(RecordFile *rf)
+{
+    int32_t found = recfile_reserve_slot(rf);
+    if (found < 0) return -1;
+    uint32_t s = (uint32_t)found;
+    setStatusWord(rf, s, SLOT_USED);
+    rf->firstFreeHint = s + 1;
+    if (rf->packedHint == s) rf->packedHint = s + 1;
+    if (!rf->batchMode) rf->usedCount = rf->liveUsedCount;
+    return (int32_t)s;
 }
 
 int32_t recfile_allocate_cleared(RecordFile *rf, int32_t flag)

@@ -389,7 +389,7 @@ int32_t recfile_sort(RecordFile *rf, uint32_t k)
         ** cache line, which is fetched once. */
         for (uint32_t s = 0; s < rf->capacity; s++) {
             if (s + 16 < rf->capacity) __builtin_prefetch(slotAt(rf, s + 16));
-            if (!isOccupied(statusOf(rf, s))) continue;
+            if (!recfile_is_occupied(statusOf(rf, s))) continue;
             occupied.push_back(s);
             const uint8_t *p = fieldAt(rf, s, k);
             if (code < 10) {
@@ -421,7 +421,7 @@ int32_t recfile_sort(RecordFile *rf, uint32_t k)
         std::vector<size_t>().swap(keyAt);
         std::vector<char>().swap(arena.bytes);
         for (uint32_t s = 0, to = n; s < count; s++)
-            if (!isOccupied(statusOf(rf, s))) perm[to++] = s;
+            if (!recfile_is_occupied(statusOf(rf, s))) perm[to++] = s;
 
         if (!moveJournaled(rf, perm, n, lastRecord)) {
             /* No room for the journal: move the records where they lie,

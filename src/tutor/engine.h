@@ -158,12 +158,12 @@ static const char NEW_WORD_TEXT[] = "New Word";
 int32_t initWordRecord(int32_t slot, int32_t full);
 
 /* Adds a used record to rf holding text and notes, every figure zero, and
-** returns its slot, or -1 when the store cannot take it. The record is
-** written into the free slot the allocation will take before that slot is
-** marked used, so a process killed at any moment leaves no used record
-** without its word (in a store with words already: an empty one takes no
-** field writes until a slot is used). rf->keepCapacity holds throughout.
-** The caller holds the store lock when rf is the engine's store. */
+** returns its slot, or -1 when the store cannot take it. The slot is had by
+** one allocation (one run of the capacity policy). The record is written
+** into the slot before it is marked used, so a process killed at any moment
+** leaves no used record without its word (in a store with words already: an
+** empty one takes no field writes until a slot is used). The caller holds
+** the store lock when rf is the engine's store. */
 int32_t addWordRecord(RecordFile *rf, const char *text, const char *notes);
 
 /* addWordRecord with empty notes: the record writer that the program hands

@@ -90,17 +90,15 @@ static void putRecord(RecordFile *rf, uint32_t slot, const char *text, const cha
 
 int32_t addWordRecord(RecordFile *rf, const char *text, const char *notes)
 {
-    /* Growth opens the store again, which clears the flag. */
-    int32_t keep = rf->keepCapacity;
-    recfile_apply_capacity_policy(rf);
-    rf->keepCapacity = keep;
-    /* A store without a used slot takes no field writes yet. */
-    int32_t s = rf->usedCount != 0 ? recfile_first_free(rf) : -1;
-    if (s >= 0) putRecord(rf, (uint32_t)s, text, notes);
-    int32_t slot = recfile_allocate(rf);
-    rf->keepCapacity = keep;
+    int32_t slot = recfile_reserve_slot(rf);
     if (slot < 0) return -1;
-    if (slot != s) putRecord(rf, (uint32_t)slot, text, notes);
+    /* The word goes in before the slot is marked used, so that a kill
+    ** between the two leaves a free slot, never a used one without its word.
+    ** A store without a used slot takes no field writes: there it follows. */
+    int before = rf->usedCount != 0;
+    if (before) putRecord(rf, (uint32_t)slot, text, notes);
+    recfile_set_status(rf, (uint32_t)slot, SLOT_USED);
+    if (!before) putRecord(rf, (uint32_t)slot, text, notes);
     return slot;
 }
 

@@ -114,7 +114,13 @@ TEST(RecfileOracle, CompactAndSortMatchOnRandomTables)
             p.f.rf.batchMode = p.o.batchMode = batch;
             std::string what = "round " + std::to_string(round);
             if (rng() % 3 == 0) {
+                /* Compact exactly when compaction moves nothing. */
+                int32_t compact = recfile_is_compact(&p.f.rf);
+                std::vector<uint8_t> before = p.o.bytes;
                 EXPECT_EQ(recfile_compact(&p.f.rf), oracle_compact(p.o)) << what;
+                if (p.o.usedCount) {
+                    EXPECT_EQ(compact, p.o.bytes == before) << what;
+                }
             } else {
                 uint32_t k = 1 + rng() % (uint32_t)codes.size();
                 EXPECT_EQ(recfile_sort(&p.f.rf, k), oracle_sort(p.o, k)) << what << " k " << k;
@@ -159,8 +165,17 @@ TEST(RecfileOracle, AllocationSequencesMatch)
             std::string what = "run " + std::to_string(run) + " step " + std::to_string(step);
             uint32_t op = rng() % 100;
             uint32_t cap = p.o.capacity;
-            if (op < 45) {
+            if (op < 40) {
                 int32_t got = recfile_allocate(&p.f.rf);
+                ASSERT_EQ(got, oracle_allocate(p.o)) << what;
+            } else if (op < 45) {
+                /* A reserve and a mark are one allocation; the policy would
+                ** have done what it was asked about beforehand. */
+                int32_t change = recfile_capacity_change(&p.f.rf);
+                uint32_t before = p.f.rf.capacity;
+                int32_t got = recfile_reserve_slot(&p.f.rf);
+                ASSERT_EQ((int64_t)p.f.rf.capacity - before, change) << what;
+                if (got >= 0) recfile_set_status(&p.f.rf, (uint32_t)got, 10);
                 ASSERT_EQ(got, oracle_allocate(p.o)) << what;
             } else if (op < 50) {
                 int32_t got = recfile_allocate_cleared(&p.f.rf, 1);

@@ -86,6 +86,9 @@ TEST(RecfileSlots, CapacityPolicyTable)
         f.reopen();
         f.rf.keepCapacity = c.keep;
         uint32_t occupiedBefore = recfile_count_occupied(&f.rf);
+        EXPECT_EQ(recfile_capacity_change(&f.rf), (int32_t)c.wantCapacity - (int32_t)c.capacity)
+            << c.capacity << "/" << c.occupied;
+        EXPECT_EQ(f.rf.capacity, c.capacity) << "asking changes nothing";
         int32_t slot = recfile_allocate(&f.rf);
         EXPECT_EQ(f.rf.capacity, c.wantCapacity) << c.capacity << "/" << c.occupied;
         ASSERT_GE(slot, 0);
@@ -96,6 +99,54 @@ TEST(RecfileSlots, CapacityPolicyTable)
         if (c.wantCapacity < c.capacity) {
             EXPECT_EQ(b.size(), 1452u + c.wantCapacity * 8) << "a shrunk file has no spare slot";
         }
+    }
+}
+
+/* Reserving is an allocation that marks nothing: the policy runs (here it
+** compacts and shrinks), the slot is the one allocation takes, and it stays
+** free until the caller marks it. */
+TEST(RecfileSlots, ReserveRunsThePolicyAndLeavesTheSlotFree)
+{
+    OpenFile f({2});
+    std::vector<uint32_t> statuses(60, 0);
+    for (uint32_t s = 0; s < 41; s++)
+        statuses[s * 60 / 41] = 10;
+    writeTable(f, statuses);
+    f.reopen();
+    EXPECT_EQ(recfile_reserve_slot(&f.rf), 41);
+    EXPECT_EQ(f.rf.capacity, 50u);
+    EXPECT_EQ(f.status(41), 5u);
+    EXPECT_EQ(f.rf.usedCount, 41u);
+    EXPECT_EQ(recfile_reserve_slot(&f.rf), 41) << "asked again: nothing more happens";
+    ASSERT_EQ(recfile_set_status(&f.rf, 41, 10), 1);
+    EXPECT_EQ(recfile_allocate(&f.rf), 42);
+
+    std::vector<uint8_t> before = f.bytes();
+    recfile_close(&f.rf);
+    ASSERT_NE(recfile_open(&f.rf), nullptr); /* read only */
+    EXPECT_EQ(recfile_reserve_slot(&f.rf), -1);
+    recfile_close(&f.rf);
+    EXPECT_EQ(recfile_reserve_slot(&f.rf), -1);
+    EXPECT_TRUE(readFileBytes(f.path) == before);
+    f.reopen();
+}
+
+TEST(RecfileSlots, CompactTablesAreToldApart)
+{
+    struct Case {
+        std::vector<uint32_t> statuses;
+        int32_t want;
+    } cases[] = {
+        {{10, 10, 0, 5}, 1}, {{10, 12, 7, 0}, 1}, /* 7 is not occupied */
+        {{10, 5, 10}, 0},    {{7, 10}, 0},        {{0, 12, 10}, 0},
+    };
+    for (const Case &c : cases) {
+        OpenFile f({2});
+        f.fill(c.statuses);
+        EXPECT_EQ(recfile_is_compact(&f.rf), c.want) << ::testing::PrintToString(c.statuses);
+        if (f.rf.usedCount == 0) continue;
+        ASSERT_EQ(recfile_compact(&f.rf), 1);
+        EXPECT_EQ(recfile_is_compact(&f.rf), 1) << ::testing::PrintToString(c.statuses);
     }
 }
 
@@ -197,6 +248,7 @@ TEST(RecfileSlots, SlotChecksAndClosedFile)
 
     recfile_close(&f.rf);
     EXPECT_EQ(recfile_allocate(&f.rf), -1);
+    EXPECT_EQ(recfile_capacity_change(&f.rf), 0);
     EXPECT_EQ(recfile_set_status(&f.rf, 0, 5), 0);
     EXPECT_EQ(recfile_count_used(&f.rf), 0u);
     EXPECT_EQ(recfile_count_occupied(&f.rf), 0u);
