@@ -325,10 +325,11 @@ void recoverJournal(RecordFile *rf)
         const uint8_t *h = j.map.view;
         uint32_t count = getWord(h + JOURNAL_COUNT), n = getWord(h + JOURNAL_SORTED);
         uint64_t progress = *journalProgress(&j);
-        good = memcmp(h, JOURNAL_MAGIC, 8) == 0 && getWord(h + JOURNAL_RECORD_SIZE) == rf->recordSize &&
+        good = memcmp(h, JOURNAL_MAGIC, 8) == 0 &&
+               getWord(h + JOURNAL_RECORD_SIZE) == rf->recordSize &&
                getWord(h + JOURNAL_CAPACITY) == rf->capacity &&
-               getWord(h + JOURNAL_FIRST_SLOT) == rf->firstSlotOffset &&
-               count <= rf->capacity && n <= count && getWord(h + JOURNAL_LAST_RECORD) < (n ? n : 1) &&
+               getWord(h + JOURNAL_FIRST_SLOT) == rf->firstSlotOffset && count <= rf->capacity &&
+               n <= count && getWord(h + JOURNAL_LAST_RECORD) < (n ? n : 1) &&
                j.map.size >= JOURNAL_HEAD + rf->recordSize + 4ull * count;
         const uint8_t *perm = h + JOURNAL_HEAD + rf->recordSize;
         good = good && journalIsWhole(perm, count, progress);

@@ -322,7 +322,8 @@ TEST(RecfileSlots, FailedRestructuringKeepsEveryRecord)
             EXPECT_EQ(f.rf.usedCount, c.occupied) << what;
             /* The records still hold their own slot numbers in their order. */
             std::vector<int32_t> values;
-            for (int32_t s = recfile_used_after(&f.rf, -1); s != -1; s = recfile_used_after(&f.rf, s)) {
+            for (int32_t s = recfile_used_after(&f.rf, -1); s != -1;
+                 s = recfile_used_after(&f.rf, s)) {
                 recfile_read_field(&f.rf, (uint32_t)s, 1);
                 values.push_back(f.rf.intValue);
             }
