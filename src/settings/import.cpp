@@ -6,15 +6,19 @@
 ** reports the texts equal) and adds each new word's key as it is stored. A
 ** word whose key is found is confirmed against the records holding that key
 ** with the record-match test, so the result is the one a walk with
-** recfile_find_next_match would give. The index remembers slot numbers, so the
-** import keeps the store from shrinking, the one step of an allocation that
-** moves records.
+** recfile_find_next_match would give.
+**
+** Each new word's slot is had by one allocation, as if the words were added
+** one at a time: the capacity policy may grow the store, or compact it and
+** shrink it. The index remembers slot numbers, and compaction moves records
+** to lower slots, keeping their order; so before an allocation that will
+** compact, the import compacts the store itself and gives every indexed word
+** its new slot (the allocation's own compaction then has nothing to move).
 */
 #include "settings/import.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "os/os.h"
 #include "util/text.h"
@@ -250,6 +254,32 @@ static int isStored(RecordFile *rf, const WordIndex *ix, const PendingWord *w)
     return 0;
 }
 
+/* Called before each allocation. When the capacity policy is about to
+** shrink a store that is not compact, compacts it now and renumbers the
+** index: a record's new slot is the count of occupied slots before its old
+** one. Returns 0 when memory is short. */
+static int followCompaction(RecordFile *rf, WordIndex *ix)
+{
+    if (recfile_capacity_change(rf) >= 0 || recfile_is_compact(rf)) return 1;
+    int32_t *moved = (int32_t *)malloc(sizeof(int32_t) * rf->capacity);
+    if (!moved) return 0;
+    int32_t occupied = 0;
+    for (uint32_t s = 0; s < rf->capacity; ++s) {
+        moved[s] = occupied;
+        occupied += recfile_is_occupied((uint32_t)recfile_raw_status(rf, s));
+    }
+    recfile_compact(rf);
+    for (size_t at = 0; at < ix->arenaUsed;) {
+        IndexRecord r;
+        memcpy(&r, ix->arena + at, sizeof r);
+        r.slot = moved[r.slot];
+        memcpy(ix->arena + at, &r, sizeof r);
+        at += recordBytes(r.keyLength, r.textLength);
+    }
+    free(moved);
+    return 1;
+}
+
 /* Stores, in order, the words of the batch that are not stored yet; a word
 ** stored earlier in the batch counts. Returns 0 when memory ran short. */
 static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, ImportWriter writer,
@@ -259,6 +289,10 @@ static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, ImportWrite
     for (int i = 0; ok && i < b->count; ++i) {
         const PendingWord *w = &b->words[i];
         if (isStored(rf, ix, w)) continue;
+        if (!followCompaction(rf, ix)) {
+            ok = 0;
+            break;
+        }
         int32_t slot = writer(rf, w->text);
         if (slot < 0) continue;
         ++*added;
@@ -277,8 +311,6 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path, ImportWriter write
     ImportBatch *b = (ImportBatch *)calloc(1, sizeof *b);
     WordIndex ix;
     memset(&ix, 0, sizeof ix);
-    int32_t savedKeepCapacity = rf->keepCapacity;
-    rf->keepCapacity = 1;
     int32_t added = 0;
     int ok = chunk && b && buildIndex(rf, &ix, b);
     size_t len = 0;
@@ -309,7 +341,6 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path, ImportWriter write
         storeBatch(rf, &ix, b, writer, &added);
     }
     if (b) releaseBatch(b);
-    rf->keepCapacity = savedKeepCapacity;
     freeIndex(&ix);
     free(b);
     free(chunk);

@@ -26,9 +26,10 @@ enum {
 };
 
 /* Stores word as a new used record of rf and returns its slot, or -1 when the
-** store cannot take it. The slot is had as recfile_allocate has it (the
-** capacity policy, then the first free slot), and rf->keepCapacity holds
-** throughout. */
+** store cannot take it. The slot is had by exactly one allocation, as
+** recfile_allocate has it: one run of the capacity policy, then the first
+** free slot. The import relies on that to follow the records that the
+** policy's compaction moves. */
 typedef int32_t (*ImportWriter)(RecordFile *rf, const char *word);
 
 /* Imports the words of the file at path into rf, a word store open mapped for

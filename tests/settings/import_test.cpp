@@ -11,6 +11,7 @@
 
 #include "os/os.h"
 #include "recfile/recfile.h"
+#include "record_file_util.h"
 #include "testutil.h"
 #include "util/text.h"
 
@@ -58,14 +59,13 @@ int32_t putWord(RecordFile *rf, const std::string &word, const std::string &note
     return slot;
 }
 
-/* The writer these tests hand to the import: one allocation, keeping the
-** caller's keepCapacity as the import's writer must, then the word. */
+/* The writer these tests hand to the import: one allocation, then the word,
+** with zeros after it whatever a read left in the value buffer. */
 int32_t plainWriter(RecordFile *rf, const char *word)
 {
-    int32_t keep = rf->keepCapacity;
     int32_t slot = recfile_allocate(rf);
-    rf->keepCapacity = keep;
     if (slot < 0) return -1;
+    memset(rf->textValue, 0, sizeof rf->textValue);
     text_copy(rf->textValue, sizeof rf->textValue, word);
     recfile_write_field(rf, (uint32_t)slot, 1);
     return slot;
@@ -96,7 +96,7 @@ int isStoredByScan(RecordFile *rf, const std::string &word)
 }
 
 /* The import done the straightforward way: split the bytes into lines, cut
-** each word, check it with the scan and store it in the first free slot. */
+** each word, check it with the scan and store it through one allocation. */
 int32_t importByScan(RecordFile *rf, const std::string &bytes)
 {
     std::vector<std::string> lines(1);
@@ -113,9 +113,7 @@ int32_t importByScan(RecordFile *rf, const std::string &bytes)
     for (const std::string &line : lines) {
         std::string word = line.substr(0, IMPORT_WORD_MAX).c_str();
         if (word.empty() || isStoredByScan(rf, word)) continue;
-        rf->keepCapacity = 1; /* as the import: no record moves while it runs */
-        putWord(rf, word);
-        ++added;
+        added += plainWriter(rf, word.c_str()) >= 0;
     }
     return added;
 }
@@ -248,62 +246,107 @@ TEST_F(WordImport, CollationEqualWordsCountOnlyWhenTheKeyMatches)
     EXPECT_EQ(storedWords(&rf), (std::vector<std::string>{"cat\xad", "\xdf", "ss"}));
 }
 
-/* Random word lists over a small alphabet, so that duplicates, case variants,
+/* Random words over a small alphabet, so that duplicates, case variants,
 ** spaces, words cut to 63 characters, bytes outside ASCII and texts that a
 ** collation may call equal ("ss" and the sharp s, a soft hyphen) all occur. */
-std::string randomWordList(std::mt19937 &rng, int lines)
+std::string randomWord(std::mt19937 &rng)
 {
     static const char *const pieces[] = {"cat", "Cat", "CAT",  " ", "the",  "The",  "a",  "A",
                                          "12",  "49",  "-",    "'", "\xe9", "\xc3", "\t", "\x01",
                                          "co",  "op",  "\xff", "s", "\xdf", "\xad"};
+    std::string word;
+    int n = (int)(rng() % 4);
+    if (rng() % 20 == 0) word += std::string(60 + rng() % 8, 'L');
+    for (int p = 0; p < n; ++p)
+        word += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+    return word;
+}
+
+/* A word file of random words under every kind of line ending. */
+std::string randomWordList(std::mt19937 &rng, int lines)
+{
     static const char *const endings[] = {"\r\n", "\r", "\n", "\n\r", "\r\n\r\n"};
     std::string text;
-    for (int i = 0; i < lines; ++i) {
-        int n = (int)(rng() % 4);
-        if (rng() % 20 == 0) text += std::string(60 + rng() % 8, 'L');
-        for (int p = 0; p < n; ++p)
-            text += pieces[rng() % (sizeof pieces / sizeof *pieces)];
-        text += endings[rng() % (sizeof endings / sizeof *endings)];
-    }
+    for (int i = 0; i < lines; ++i)
+        text += randomWord(rng) + endings[rng() % (sizeof endings / sizeof *endings)];
     if (rng() % 2) text += "last";
     return text;
 }
 
-TEST_F(WordImport, IndexedCheckAgreesWithScan)
+/* Statuses of a random store of the given capacity: about `percent` of the
+** slots used, the others empty or deleted, now and then one that is neither
+** free nor used (7) or occupied without being used (12). */
+std::vector<uint32_t> randomStatuses(std::mt19937 &rng, uint32_t capacity, uint32_t percent)
+{
+    static const uint32_t others[] = {0, 5, 5, 0, 5, 7, 12};
+    std::vector<uint32_t> statuses(capacity);
+    for (uint32_t &st : statuses)
+        st = rng() % 100 < percent ? SLOT_USED : others[rng() % 7];
+    return statuses;
+}
+
+/* The import against the straightforward one, one allocation per new word,
+** from stores of every shape: small ones that grow, sparse ones that shrink
+** (compacting first, which moves the records the index points at), and
+** those near 50 slots that shrink and grow by turns. Both end with the same
+** bytes: the same words in the same slots, the same capacity and length. */
+TEST_F(WordImport, IndexedImportAgreesWithOneAllocationAtATime)
 {
     std::mt19937 rng(20261212);
     std::unique_ptr<RecordFile> oracle(new RecordFile());
-    for (int round = 0; round < 12; ++round) {
+    const std::string path = dir.file("LUDB.lbf"), oraclePath = dir.file("oracle.lbf");
+    int grew = 0, shrank = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::string what = "round " + std::to_string(round);
+        uint32_t capacity, percent;
+        if (round % 4 == 3) { /* 9 or fewer free slots just above 40: growth, then shrinks */
+            capacity = 41 + rng() % 13;
+            percent = (capacity - 9 - rng() % 2) * 100 / capacity;
+        } else {
+            capacity = 1 + rng() % 400;
+            percent = rng() % 100;
+        }
+        std::vector<uint32_t> statuses = randomStatuses(rng, capacity, percent);
+        std::vector<std::string> texts;
+        for (uint32_t s = 0; s < capacity; ++s)
+            texts.push_back(randomWord(rng));
         recfile_close(&rf);
-        makeWordStore(&rf, dir.file("LUDB.lbf"));
-        makeWordStore(oracle.get(), dir.file("oracle.lbf"));
-        /* Both stores start alike: words with notes and counters that the key
-        ** can match, some of them deleted so that slots are reused. */
-        std::string seed = randomWordList(rng, 60);
-        importByScan(&rf, seed);
-        importByScan(oracle.get(), seed);
-        for (uint32_t s = 0; s < rf.capacity; s += 3) {
-            if (recfile_get_status(&rf, s) != SLOT_USED) continue;
-            for (RecordFile *r : {&rf, oracle.get()}) {
+        ASSERT_EQ(rewriteTable(path, statuses, texts), 1);
+        writeFileBytes(oraclePath, readFileBytes(path));
+        for (RecordFile *r : {&rf, oracle.get()}) {
+            r->writeAccess = 1;
+            text_copy(r->fileName, sizeof r->fileName,
+                      r == &rf ? path.c_str() : oraclePath.c_str());
+            ASSERT_NE(recfile_open(r), nullptr) << what;
+            /* Notes and counters that the search key can match. */
+            for (uint32_t s = 0; s < capacity; s += 3) {
+                memset(r->textValue, 0, sizeof r->textValue);
                 text_copy(r->textValue, sizeof r->textValue, "the cat a12");
                 recfile_write_field(r, s, NOTES_COLUMN);
                 r->intValue = 49;
                 recfile_write_field(r, s, 5);
-                if (s % 2) recfile_set_status(r, s, SLOT_DELETED);
             }
         }
 
-        std::string text = round == 0 ? std::string() : randomWordList(rng, 300);
+        std::string text = round == 0 ? std::string() : randomWordList(rng, 1 + rng() % 300);
         if (round == 1) {
             text.clear();
             for (int i = 0; i < 4096; ++i)
                 text += (char)(rng() % 256); /* binary garbage */
         }
         int32_t expected = importByScan(oracle.get(), text);
-        EXPECT_EQ(importText(text), expected) << "round " << round;
-        EXPECT_EQ(storedWords(&rf), storedWords(oracle.get())) << "round " << round;
+        EXPECT_EQ(importText(text), expected) << what;
+        EXPECT_EQ(rf.capacity, oracle->capacity) << what;
+        EXPECT_EQ(rf.usedCount, oracle->usedCount) << what;
+        grew += rf.capacity > capacity;
+        shrank += rf.capacity < capacity;
+        recfile_close(&rf);
         recfile_close(oracle.get());
+        EXPECT_TRUE(readFileBytes(path) == readFileBytes(oraclePath)) << what;
+        if (HasFailure()) return;
     }
+    EXPECT_GT(grew, 0);
+    EXPECT_GT(shrank, 0);
 }
 
 } // namespace

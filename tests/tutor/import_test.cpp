@@ -1,12 +1,15 @@
 /* import_test.cpp -- the program's import into its word store and the
 ** seeding at start-up. The reading of word files and the duplicate check are
 ** tested with the settings. */
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "record_file_util.h"
 #include "tutor_fixture.h"
 #include "util/text.h"
 
@@ -27,7 +30,71 @@ std::vector<std::string> storedWords()
     return words;
 }
 
+/* Makes the engine's store a table of `capacity` slots holding `used` words
+** "w<slot>" spread over it, and returns them in slot order. */
+std::vector<std::string> spreadStore(uint32_t capacity, uint32_t used)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    RecordFile *rf = &g_engine.store;
+    std::vector<uint32_t> statuses = spreadStatuses(capacity, used);
+    std::vector<std::string> texts(capacity), words;
+    for (uint32_t s = 0; s < capacity; s++) {
+        if (statuses[s] != SLOT_USED) continue;
+        texts[s] = "w" + std::to_string(1000 + s);
+        words.push_back(texts[s]);
+    }
+    recfile_close(rf);
+    EXPECT_EQ(rewriteTable(rf->fileName, statuses, texts), 1);
+    rf->writeAccess = 1;
+    EXPECT_NE(recfile_open(rf), nullptr);
+    return words;
+}
+
 } // namespace
+
+/* Each imported word takes its slot as one allocation would: a sparse store
+** compacts and shrinks by 10 slots a word until it is full enough, and the
+** file keeps no slot beyond the capacity. Seeding imports the same way. */
+TEST_F(EngineTest, ImportShrinksASparseStoreAsAllocationsWould)
+{
+    struct Case {
+        uint32_t capacity, used, added, wantCapacity;
+        bool seed;
+    } cases[] = {
+        {223, 67, 5, 173, false},  /* five shrinks */
+        {223, 67, 12, 103, false}, /* twelve: 79 of 103 is over 70 % */
+        {223, 67, 40, 123, false}, /* down to 103, then grows by 10 twice */
+        {223, 5, 10, 123, true},   /* seeding a store of 5 words with 10 more */
+        {60, 41, 2, 60, false},    /* shrinks to 50, then 9 free slots grow it back */
+    };
+    const std::string path = g_engine.store.fileName;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.capacity) + "/" + std::to_string(c.used) + " + " +
+                     std::to_string(c.added));
+        std::vector<std::string> words = spreadStore(c.capacity, c.used);
+        std::string list;
+        std::vector<std::string> added;
+        for (uint32_t i = 0; i < c.added; i++) {
+            added.push_back("new" + std::to_string(100 + i));
+            list += added.back() + "\r\n";
+        }
+        writeFileText(dir.file(c.seed ? "dImport.txt" : "list.txt"), list);
+        if (c.seed) {
+            EXPECT_EQ(seedWordStore(dir.path().c_str()), (int32_t)(c.used + c.added));
+        } else {
+            EXPECT_EQ(importWordFile(dir.file("list.txt").c_str()), (int32_t)c.added);
+        }
+        EXPECT_EQ(g_engine.store.capacity, c.wantCapacity);
+        EXPECT_EQ(std::filesystem::file_size(path),
+                  g_engine.store.firstSlotOffset + 416ull * c.wantCapacity);
+        /* Compacted, the old words stand at the front in their order, the
+        ** new ones after them (seeding sorts them all). */
+        words.insert(words.end(), added.begin(), added.end());
+        if (c.seed) std::sort(words.begin(), words.end());
+        EXPECT_EQ(storedWords(), words);
+        EXPECT_EQ(recfile_last_used(&g_engine.store), (int32_t)words.size() - 1);
+    }
+}
 
 TEST_F(EngineTest, SeedingImportsAndSortsAFewWords)
 {
@@ -36,8 +103,9 @@ TEST_F(EngineTest, SeedingImportsAndSortsAFewWords)
     writeFileText(dir.file("dImport.txt"),
                   "kiwi\r\nbanana\r\napple\r\ncherry\r\ndate\r\nfig\r\ngrape\r\nlemon\r\n");
     EXPECT_EQ(seedWordStore(dir.path().c_str()), 10);
-    EXPECT_EQ(storedWords(), (std::vector<std::string>{"apple", "banana", "cherry", "date", "fig",
-                                                       "grape", "kiwi", "lemon", "mango", "zebra"}));
+    EXPECT_EQ(storedWords(),
+              (std::vector<std::string>{"apple", "banana", "cherry", "date", "fig", "grape", "kiwi",
+                                        "lemon", "mango", "zebra"}));
 }
 
 TEST_F(EngineTest, SeedingReportsTooFewWordsAsTheyAre)
