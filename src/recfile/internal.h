@@ -108,6 +108,10 @@ int mapAndCheck(RecordFile *rf, int writable);
 /* Walks the table once and sets every count kept in the handle. */
 void recountTable(RecordFile *rf);
 
+/* Cuts the file at the capacity when shrinks under recfile_defer_cut left
+** slots beyond it; nothing otherwise. Returns 1, or 0 with the handle closed. */
+int applyPendingCut(RecordFile *rf);
+
 /* -- sort.cpp -------------------------------------------------------------- */
 
 /* Finishes a move that a killed process left half done. Called by the open

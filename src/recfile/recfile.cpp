@@ -65,6 +65,7 @@ void resetHandle(RecordFile *rf)
     rf->mappingHandle = OsMap{nullptr, 0, 0};
     rf->plainMode = 0;
     rf->viewWritable = 0;
+    rf->cutPending = 0;
 }
 
 int32_t recfile_create(RecordFile *rf)
@@ -162,6 +163,7 @@ uint8_t *recfile_open(RecordFile *rf)
     recfile_close(rf);
     rf->writeAccess = writeAccess;
     rf->keepCapacity = 0;
+    rf->deferCut = 0;
     OsFile f = os_file_open(rf->fileName, rf->writeAccess != 0, OS_SHARE_READ);
     if (f == OS_NO_FILE) return nullptr;
     rf->fileHandle = f;
@@ -199,6 +201,7 @@ int32_t recfile_open_plain(RecordFile *rf)
     recfile_close(rf);
     rf->writeAccess = writeAccess;
     rf->keepCapacity = 0;
+    rf->deferCut = 0;
     OsFile f = os_file_open(rf->fileName, rf->writeAccess != 0, OS_SHARE_READ);
     if (f == OS_NO_FILE) return 0;
     rf->fileHandle = f;
@@ -213,6 +216,7 @@ int32_t recfile_open_plain(RecordFile *rf)
 
 void recfile_close(RecordFile *rf)
 {
+    if (rf->base) applyPendingCut(rf);
     if (rf->base) {
         os_unmap(&rf->mappingHandle);
         os_file_close(rf->fileHandle);

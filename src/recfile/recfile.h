@@ -99,6 +99,8 @@ struct RecordFile {
     uint32_t packedHint;    /* no slot below this has status 9 or less */
     int32_t plainMode;      /* non-zero while open through plain file I/O */
     int32_t viewWritable;   /* non-zero when the view was mapped writable */
+    int32_t deferCut;       /* non-zero: shrinks leave the file's length (recfile_defer_cut) */
+    int32_t cutPending;     /* non-zero while slots beyond the capacity wait to be cut off */
 };
 
 /* -- creation, opening, closing -------------------------------------------- */
@@ -185,6 +187,15 @@ uint32_t recfile_count_occupied(RecordFile *rf);
 ** occupied, above 50 slots and keepCapacity is 0. Returns 1 when the file is
 ** open afterwards; 0 when it was not open or had no used record. */
 int32_t recfile_apply_capacity_policy(RecordFile *rf);
+
+/* Starts (on non-zero) or ends a run of allocations in which a shrink writes
+** the smaller capacity but leaves the file's length: the slots beyond the
+** capacity wait, outside the table, to be cut off when the run ends, before
+** a growth or at close. A run of allocations then truncates the file once,
+** not once for every allocation, and ends with the file that the same
+** allocations leave one at a time. Every open ends a run. Returns 1 when
+** the file is open afterwards. */
+int32_t recfile_defer_cut(RecordFile *rf, int32_t on);
 
 /* What the capacity policy would do now, changing nothing: n > 0 to grow by
 ** n slots, -10 to compact and shrink, 0 to leave the table (also when not

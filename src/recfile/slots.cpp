@@ -133,17 +133,12 @@ int32_t recfile_compact(RecordFile *rf)
     return 1;
 }
 
-/* Remaps the file after plain I/O on it and brings the counts up to date
-** for slots that entered the table. Returns 1, or 0 with the handle closed. */
-static int remap(RecordFile *rf, uint32_t oldCapacity, uint32_t droppedUsed,
-                 uint32_t droppedOccupied)
+/* Brings the counts up to date after the capacity changed from oldCapacity:
+** slots that entered the table are counted, those that left it (holding
+** droppedUsed used and droppedOccupied occupied ones) no longer. */
+static void settleCounts(RecordFile *rf, uint32_t oldCapacity, uint32_t droppedUsed,
+                         uint32_t droppedOccupied)
 {
-    if (!mapAndCheck(rf, 1)) {
-        os_file_close(rf->fileHandle);
-        resetHandle(rf);
-        rf->writeAccess = 0;
-        return 0;
-    }
     if (rf->capacity > oldCapacity) {
         for (uint32_t s = oldCapacity; s < rf->capacity; s++) {
             uint32_t st = statusOf(rf, s);
@@ -158,6 +153,20 @@ static int remap(RecordFile *rf, uint32_t oldCapacity, uint32_t droppedUsed,
     if (rf->firstFreeHint > rf->capacity) rf->firstFreeHint = rf->capacity;
     if (rf->packedHint > rf->capacity) rf->packedHint = rf->capacity;
     rf->usedCount = rf->liveUsedCount;
+}
+
+/* Remaps the file after plain I/O on it and brings the counts up to date.
+** Returns 1, or 0 with the handle closed. */
+static int remap(RecordFile *rf, uint32_t oldCapacity, uint32_t droppedUsed,
+                 uint32_t droppedOccupied)
+{
+    if (!mapAndCheck(rf, 1)) {
+        os_file_close(rf->fileHandle);
+        resetHandle(rf);
+        rf->writeAccess = 0;
+        return 0;
+    }
+    settleCounts(rf, oldCapacity, droppedUsed, droppedOccupied);
     return 1;
 }
 
@@ -203,8 +212,42 @@ static int writeCapacity(RecordFile *rf, uint32_t capacity)
            os_file_write(rf->fileHandle, word, 4);
 }
 
+/* Cuts the file at firstSlotOffset + capacity slots. */
+static void cutFile(RecordFile *rf, uint32_t capacity)
+{
+    uint64_t cut = rf->firstSlotOffset + (uint64_t)capacity * rf->recordSize;
+    if (os_file_seek(rf->fileHandle, (int64_t)cut, 0) == (int64_t)cut)
+        os_file_truncate(rf->fileHandle);
+}
+
+int applyPendingCut(RecordFile *rf)
+{
+    if (!rf->cutPending) return 1;
+    rf->cutPending = 0;
+    /* Nothing but the length changes: the shrinks that left these slots
+    ** did the rest, and what the caller has set since stands. */
+    int32_t keep = rf->keepCapacity;
+    uint32_t used = rf->usedCount; /* stale in batch mode, and left so */
+    unmapForWriting(rf);
+    rf->keepCapacity = keep;
+    cutFile(rf, rf->capacity);
+    if (!remap(rf, rf->capacity, 0, 0)) return 0;
+    rf->usedCount = used;
+    return 1;
+}
+
+int32_t recfile_defer_cut(RecordFile *rf, int32_t on)
+{
+    rf->deferCut = on != 0;
+    if (!on && isMapped(rf)) applyPendingCut(rf);
+    return isMapped(rf);
+}
+
 static int growTable(RecordFile *rf, uint32_t n)
 {
+    /* Growth appends at the end of the file: slots waiting to be cut off
+    ** must be gone first, or they would come back into the table. */
+    if (!applyPendingCut(rf)) return 0;
     uint32_t oldCapacity = rf->capacity;
     unmapForWriting(rf);
     /* Append after whatever the file holds, and raise the capacity only once
@@ -226,14 +269,20 @@ static int shrinkTable(RecordFile *rf)
         droppedUsed += st == SLOT_USED;
         droppedOccupied += recfile_is_occupied(st);
     }
+    if (rf->deferCut) {
+        /* The smaller capacity goes into the header now, as the reopen after
+        ** a shrink would leave the handle; the file is cut later. */
+        putWord(rf->base + RECFILE_CAPACITY_OFFSET, capacity);
+        rf->capacity = capacity;
+        rf->keepCapacity = 0;
+        rf->cutPending = 1;
+        settleCounts(rf, oldCapacity, droppedUsed, droppedOccupied);
+        return 1;
+    }
     unmapForWriting(rf);
     /* Write the smaller capacity before truncating: a crash between the two
     ** then leaves spare bytes, never a table longer than its file. */
-    if (writeCapacity(rf, capacity)) {
-        uint64_t cut = rf->firstSlotOffset + (uint64_t)capacity * rf->recordSize;
-        if (os_file_seek(rf->fileHandle, (int64_t)cut, 0) == (int64_t)cut)
-            os_file_truncate(rf->fileHandle);
-    }
+    if (writeCapacity(rf, capacity)) cutFile(rf, capacity);
     return remap(rf, oldCapacity, droppedUsed, droppedOccupied);
 }
 

@@ -14,6 +14,8 @@
 ** to lower slots, keeping their order; so before an allocation that will
 ** compact, the import compacts the store itself and gives every indexed word
 ** its new slot (the allocation's own compaction then has nothing to move).
+** A sparse store shrinks with every word; the file is cut once, when the
+** import ends (recfile_defer_cut), and not for every word.
 */
 #include "settings/import.h"
 
@@ -311,6 +313,8 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path, ImportWriter write
     ImportBatch *b = (ImportBatch *)calloc(1, sizeof *b);
     WordIndex ix;
     memset(&ix, 0, sizeof ix);
+    int32_t deferred = rf->deferCut;
+    recfile_defer_cut(rf, 1);
     int32_t added = 0;
     int ok = chunk && b && buildIndex(rf, &ix, b);
     size_t len = 0;
@@ -341,6 +345,7 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path, ImportWriter write
         storeBatch(rf, &ix, b, writer, &added);
     }
     if (b) releaseBatch(b);
+    recfile_defer_cut(rf, deferred);
     freeIndex(&ix);
     free(b);
     free(chunk);

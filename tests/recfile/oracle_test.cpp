@@ -91,6 +91,11 @@ struct Pair {
     }
     void expectSame(const std::string &what)
     {
+        /* Slots waiting to be cut off make the view longer than the file
+        ** the allocations one by one leave: cut them first. */
+        int32_t deferred = f.rf.deferCut;
+        recfile_defer_cut(&f.rf, 0);
+        recfile_defer_cut(&f.rf, deferred);
         ASSERT_NE(f.rf.base, nullptr) << what;
         EXPECT_EQ(f.rf.capacity, o.capacity) << what;
         EXPECT_EQ(f.rf.usedCount, o.usedCount) << what;
@@ -152,8 +157,9 @@ TEST(RecfileOracle, SortOfAllTiesAndOfSortedTablesChangesNothingButFreeSlots)
     p.expectSame("again");
 }
 
-/* Random runs of allocations, deletions, status changes, batch and keep
-** switches, compactions and sorts: growth and shrinking included. */
+/* Random runs of allocations, deletions, status changes, batch, keep and
+** deferred-cut switches, compactions and sorts: growth and shrinking
+** included. */
 TEST(RecfileOracle, AllocationSequencesMatch)
 {
     std::mt19937 rng(1203);
@@ -197,8 +203,11 @@ TEST(RecfileOracle, AllocationSequencesMatch)
                 }
             } else if (op < 80) {
                 p.f.rf.batchMode = p.o.batchMode = !p.o.batchMode;
-            } else if (op < 84) {
+            } else if (op < 82) {
                 p.f.rf.keepCapacity = p.o.keepCapacity = !p.o.keepCapacity;
+            } else if (op < 84) {
+                /* Deferred cuts change when the file is cut, not what it holds. */
+                recfile_defer_cut(&p.f.rf, !p.f.rf.deferCut);
             } else if (op < 88) {
                 ASSERT_EQ(recfile_compact(&p.f.rf), oracle_compact(p.o)) << what;
             } else if (op < 90) {

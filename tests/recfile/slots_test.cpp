@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -129,6 +130,56 @@ TEST(RecfileSlots, ReserveRunsThePolicyAndLeavesTheSlotFree)
     EXPECT_EQ(recfile_reserve_slot(&f.rf), -1);
     EXPECT_TRUE(readFileBytes(f.path) == before);
     f.reopen();
+}
+
+/* Allocations with the cut deferred shrink the table as they would one by
+** one, keep the file's length while they run, and leave the same file when
+** the run ends; a growth cuts first, and so does closing. */
+TEST(RecfileSlots, DeferredCutsLeaveTheSameFile)
+{
+    for (int closeToEnd : {0, 1}) {
+        OpenFile f({2}), twin({2});
+        writeTable(f, spreadStatuses(200, 40));
+        writeTable(twin, spreadStatuses(200, 40));
+        f.reopen();
+        twin.reopen();
+        const uint64_t length = 1452 + 200 * 8;
+        ASSERT_EQ(recfile_defer_cut(&f.rf, 1), 1);
+        uint32_t least = 200;
+        for (int i = 0; i < 30; i++) {
+            int32_t slot = recfile_allocate(&f.rf);
+            ASSERT_EQ(slot, recfile_allocate(&twin.rf)) << i;
+            ASSERT_EQ(f.rf.capacity, twin.rf.capacity) << i;
+            if (i < 12) {
+                ASSERT_EQ(f.rf.capacity, 190u - 10 * i) << "shrinks with every allocation";
+                EXPECT_EQ(f.rf.mappingHandle.size, length) << "the file keeps its length";
+            }
+            least = std::min(least, f.rf.capacity);
+            f.setInt((uint32_t)slot, 1, 500 + i);
+            twin.setInt((uint32_t)slot, 1, 500 + i);
+        }
+        EXPECT_GT(f.rf.capacity, least) << "grew again after the shrinks";
+        /* Shrinks again, and the run ends with a cut pending. */
+        for (uint32_t s = 0; s < 30; s++) {
+            recfile_set_status(&f.rf, s, 5);
+            recfile_set_status(&twin.rf, s, 5);
+        }
+        uint32_t capacity = f.rf.capacity;
+        recfile_allocate(&f.rf);
+        recfile_allocate(&twin.rf);
+        ASSERT_EQ(f.rf.capacity, capacity - 10);
+        if (closeToEnd) {
+            recfile_close(&f.rf);
+        } else {
+            EXPECT_EQ(recfile_defer_cut(&f.rf, 0), 1);
+            EXPECT_EQ(f.rf.mappingHandle.size, 1452u + f.rf.capacity * 8);
+            recfile_close(&f.rf);
+        }
+        recfile_close(&twin.rf);
+        EXPECT_TRUE(readFileBytes(f.path) == readFileBytes(twin.path)) << closeToEnd;
+        f.reopen();
+        EXPECT_EQ(f.rf.deferCut, 0) << "an open ends the run";
+    }
 }
 
 TEST(RecfileSlots, CompactTablesAreToldApart)
