@@ -25,6 +25,7 @@
 #include "os/os.h"
 #include "recfile/recfile.h"
 #include "settings/import.h"
+#include "tutor/engine.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;
@@ -81,7 +82,7 @@ static int timeImport(const std::string &dir, const std::string &file, size_t n,
     if (!makeWordStore(rf.get(), dir + "LUDB.lbf")) return 0;
     for (int pass = 0; pass < 2; ++pass) {
         auto start = std::chrono::steady_clock::now();
-        int32_t added = importWordsFromFile(rf.get(), file.c_str());
+        int32_t added = importWordsFromFile(rf.get(), file.c_str(), addImportedWord);
         seconds[pass] = secondsSince(start);
         if ((size_t)added != (pass == 0 ? n : 0) || rf->usedCount != n) {
             fprintf(stderr, "import pass %d added %d, store holds %u\n", pass + 1, added,

@@ -16,7 +16,6 @@
 #include "dialogs/question_box.h"
 #include "resources/resource.h"
 #include "resources/version.h"
-#include "settings/import.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
 #include "util/text.h"

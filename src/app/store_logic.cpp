@@ -20,14 +20,10 @@ static int openExisting(const char *path)
     if (!recfile_open(rf)) return 0;
     int sound = rf->columnCount == 14;
     for (uint32_t s = 0; sound && s < rf->capacity; s++) {
-        int32_t st = recfile_get_status(rf, s);
-        /* The library reports no status in a table without a used slot:
-        ** every word deleted is a sound store all the same, read from the
-        ** view (set aside, the backup would bring the deleted words back). */
-        if (st == -1 && rf->usedCount == 0) {
-            const uint8_t *p = rf->base + rf->firstSlotOffset + (uint64_t)s * rf->recordSize;
-            st = (int32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24);
-        }
+        /* The raw status: a store with every word deleted has no used slot,
+        ** for which recfile_get_status reports none, and is sound all the
+        ** same (set aside, the backup would bring the deleted words back). */
+        int32_t st = recfile_raw_status(rf, s);
         sound = st == SLOT_EMPTY || st == SLOT_DELETED || st == SLOT_USED;
     }
     if (!sound) recfile_close(rf);

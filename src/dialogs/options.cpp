@@ -10,7 +10,6 @@
 #include "dialogs/tooltip.h"
 #include "resources/resource.h"
 #include "resources/version.h"
-#include "settings/import.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
 #include "util/text.h"

@@ -73,14 +73,10 @@ static void buildWordList(HWND dlg)
     SendMessageA(list, CB_RESETCONTENT, 0, 0);
     s_details.slots.clear();
     SendMessageA(list, CB_INITSTORAGE, rf->usedCount, (LPARAM)rf->usedCount * 16);
-    int32_t s = recfile_find_status(rf, SLOT_USED, 0);
-    while (s != -1) {
+    for (int32_t s = recfile_used_after(rf, -1); s != -1; s = recfile_used_after(rf, s)) {
         if (recfile_read_field(rf, (uint32_t)s, WORD_COLUMN_TEXT) < 0) break;
         SendMessageA(list, CB_ADDSTRING, 0, (LPARAM)rf->textValue);
         s_details.slots.push_back(s);
-        int32_t t = recfile_next_used(rf, s);
-        if (t == s) break;
-        s = t;
     }
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     addTooltip(dlg, IDC_WD_WORD, WORD_LIST_TIP);

@@ -130,4 +130,8 @@ void os_local_date(int32_t *year, int32_t *month, int32_t *day);
 typedef int (*OsWriteHook)(const char *what);
 void os_set_write_hook(OsWriteHook hook);
 
+/* For the platform files: 1 when the write named by what ("write",
+** "truncate", "copy", "replace") may go ahead, 0 when the hook fails it. */
+int os_write_allowed(const char *what);
+
 #endif

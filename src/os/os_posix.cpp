@@ -2,7 +2,6 @@
 #include "os/os.h"
 #if !defined(_WIN32)
 
-#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -16,19 +15,6 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-static std::atomic<OsWriteHook> g_writeHook{nullptr}; /* fault injection; tests only */
-
-static int writeAllowed(const char *what)
-{
-    OsWriteHook hook = g_writeHook.load();
-    return !hook || hook(what);
-}
-
-void os_set_write_hook(OsWriteHook hook)
-{
-    g_writeHook.store(hook);
-}
 
 OsFile os_file_create(const char *path)
 {
@@ -67,7 +53,7 @@ int64_t os_file_read(OsFile f, void *buf, size_t n)
 
 int os_file_write(OsFile f, const void *buf, size_t n)
 {
-    if (f == OS_NO_FILE || !writeAllowed("write")) return 0;
+    if (f == OS_NO_FILE || !os_write_allowed("write")) return 0;
     size_t done = 0;
     while (done < n) {
         ssize_t w = write((int)f, (const char *)buf + done, n - done);
@@ -97,7 +83,7 @@ int64_t os_file_size(OsFile f)
 
 int os_file_truncate(OsFile f)
 {
-    if (f == OS_NO_FILE || !writeAllowed("truncate")) return 0;
+    if (f == OS_NO_FILE || !os_write_allowed("truncate")) return 0;
     off_t here = lseek((int)f, 0, SEEK_CUR);
     return here >= 0 && ftruncate((int)f, here) == 0;
 }
@@ -142,7 +128,7 @@ void os_unmap(OsMap *m)
 
 int os_copy_file(const char *from, const char *to)
 {
-    if (!writeAllowed("copy")) return 0;
+    if (!os_write_allowed("copy")) return 0;
     int in = open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0) return 0;
     struct stat src, dst;
@@ -196,7 +182,7 @@ int os_copy_file(const char *from, const char *to)
 
 int os_replace_file(const char *from, const char *to)
 {
-    if (!writeAllowed("replace")) return 0;
+    if (!os_write_allowed("replace")) return 0;
     return rename(from, to) == 0;
 }
 
@@ -213,7 +199,7 @@ int os_file_exists(const char *path)
 
 int os_make_dir(const char *path)
 {
-    if (!writeAllowed("mkdir")) return 0;
+    if (!os_write_allowed("mkdir")) return 0;
     if (mkdir(path, 0777) == 0) return 1;
     struct stat st;
     return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);

@@ -2,24 +2,10 @@
 #include "os/os.h"
 #if defined(_WIN32)
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <windows.h>
 #include <wincrypt.h>
-
-static std::atomic<OsWriteHook> g_writeHook{nullptr}; /* fault injection; tests only */
-
-static int writeAllowed(const char *what)
-{
-    OsWriteHook hook = g_writeHook.load();
-    return !hook || hook(what);
-}
-
-void os_set_write_hook(OsWriteHook hook)
-{
-    g_writeHook.store(hook);
-}
 
 static HANDLE toHandle(OsFile f)
 {
@@ -61,7 +47,7 @@ int64_t os_file_read(OsFile f, void *buf, size_t n)
 
 int os_file_write(OsFile f, const void *buf, size_t n)
 {
-    if (f == OS_NO_FILE || !writeAllowed("write")) return 0;
+    if (f == OS_NO_FILE || !os_write_allowed("write")) return 0;
     size_t done = 0;
     while (done < n) {
         DWORD chunk = n - done > 0x40000000u ? 0x40000000u : (DWORD)(n - done);
@@ -92,7 +78,7 @@ int64_t os_file_size(OsFile f)
 
 int os_file_truncate(OsFile f)
 {
-    if (f == OS_NO_FILE || !writeAllowed("truncate")) return 0;
+    if (f == OS_NO_FILE || !os_write_allowed("truncate")) return 0;
     return SetEndOfFile(toHandle(f)) != 0;
 }
 
@@ -143,7 +129,7 @@ void os_unmap(OsMap *m)
 
 int os_copy_file(const char *from, const char *to)
 {
-    if (!writeAllowed("copy")) return 0;
+    if (!os_write_allowed("copy")) return 0;
     /* The copy goes to a new file that replaces the target only once it is
     ** whole: a disk that fills up halfway leaves the old target as it was. */
     char temp[MAX_PATH + 8];
@@ -157,7 +143,7 @@ int os_copy_file(const char *from, const char *to)
 
 int os_replace_file(const char *from, const char *to)
 {
-    if (!writeAllowed("replace")) return 0;
+    if (!os_write_allowed("replace")) return 0;
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -176,7 +162,7 @@ int os_file_exists(const char *path)
 
 int os_make_dir(const char *path)
 {
-    if (!writeAllowed("mkdir")) return 0;
+    if (!os_write_allowed("mkdir")) return 0;
     if (CreateDirectoryA(path, nullptr)) return 1;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return 0;
     DWORD attrs = GetFileAttributesA(path);

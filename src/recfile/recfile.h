@@ -5,8 +5,10 @@
 **     4     "1000"              format version
 **     8     title (300 bytes)   recfile_set_title / recfile_get_title
 **   608     header value        recfile_set_header_value, never interpreted
+**  1352     2                   reserved: written at creation, never read
 **  1356     column count
 **  1360     capacity            slots owned by the table
+**  1364     2                   reserved: written at creation, never read
 **  1444     column table        8 bytes a column: type code, offset in slot 0
 **     F     slots               F = 1444 + 8 * columnCount, recordSize each
 ** A slot is a 4-byte status word (0 empty, 5 deleted, 10 used) followed by
@@ -45,6 +47,9 @@ enum {
     RECFILE_TABLE_OFFSET = 1444,
     RECFILE_COUNT_OFFSET = 1356,
     RECFILE_CAPACITY_OFFSET = 1360,
+    RECFILE_RESERVED1_OFFSET = 1352,
+    RECFILE_RESERVED2_OFFSET = 1364,
+    RECFILE_RESERVED_VALUE = 2, /* what creation writes into both reserved words */
     RECFILE_HEADER_VALUE_OFFSET = 608,
     RECFILE_TITLE_OFFSET = 8,
     RECFILE_TITLE_SIZE = 300,
@@ -52,6 +57,14 @@ enum {
     RECFILE_MAX_COLUMNS = 1000,     /* larger counts are treated as corrupt */
     RECFILE_TEXT_SIZE = 5000,       /* the widest text column (code 15) */
 };
+
+/* Whether a slot of this status is occupied: counted by the capacity policy,
+** kept and moved by compaction and the sort. Used (10) and every status
+** above it; 0 and 5 are free, and 1 to 4 and 6 to 9 are neither. */
+inline int recfile_is_occupied(uint32_t status)
+{
+    return status > 9;
+}
 
 /* Type codes below 10 are integers, 10 and above (unsigned) text. */
 typedef uint32_t FieldType;
@@ -86,6 +99,8 @@ struct RecordFile {
     uint32_t packedHint;    /* no slot below this has status 9 or less */
     int32_t plainMode;      /* non-zero while open through plain file I/O */
     int32_t viewWritable;   /* non-zero when the view was mapped writable */
+    int32_t deferCut;       /* non-zero: shrinks leave the file's length (recfile_defer_cut) */
+    int32_t cutPending;     /* non-zero while slots beyond the capacity wait to be cut off */
 };
 
 /* -- creation, opening, closing -------------------------------------------- */
@@ -146,10 +161,13 @@ int32_t recfile_write_zero_slots(RecordFile *rf, uint32_t n);
 ** slot is free. */
 int32_t recfile_allocate(RecordFile *rf);
 
-/* The slot that recfile_allocate would take if the capacity policy changed
-** nothing: the first with status 0 or 5. Returns -1 when none is free or
-** the file is not open for writing. Marks nothing. */
-int32_t recfile_first_free(RecordFile *rf);
+/* The first half of recfile_allocate: runs the capacity policy and returns
+** the slot with status 0 or 5 that the allocation takes, without marking it.
+** A caller that fills the slot before marking it used (recfile_set_status)
+** never leaves a used record without its data, whenever it is stopped; one
+** reserve and one mark give exactly what one allocation gives. Returns -1
+** when not open, read only, or no slot is free. */
+int32_t recfile_reserve_slot(RecordFile *rf);
 
 /* As recfile_allocate; when flag is exactly 1 the new slot's fields are zeroed. */
 int32_t recfile_allocate_cleared(RecordFile *rf, int32_t flag);
@@ -170,10 +188,28 @@ uint32_t recfile_count_occupied(RecordFile *rf);
 ** open afterwards; 0 when it was not open or had no used record. */
 int32_t recfile_apply_capacity_policy(RecordFile *rf);
 
+/* Starts (on non-zero) or ends a run of allocations in which a shrink writes
+** the smaller capacity but leaves the file's length: the slots beyond the
+** capacity wait, outside the table, to be cut off when the run ends, before
+** a growth or at close. A run of allocations then truncates the file once,
+** not once for every allocation, and ends with the file that the same
+** allocations leave one at a time. Every open ends a run. Returns 1 when
+** the file is open afterwards. */
+int32_t recfile_defer_cut(RecordFile *rf, int32_t on);
+
+/* What the capacity policy would do now, changing nothing: n > 0 to grow by
+** n slots, -10 to compact and shrink, 0 to leave the table (also when not
+** open or with no used record). */
+int32_t recfile_capacity_change(RecordFile *rf);
+
 /* Moves every occupied slot (status above 9) to the front, keeping their
 ** order; the slots left behind get status 5. Returns 1; 0 when not open or
 ** usedCount is 0. */
 int32_t recfile_compact(RecordFile *rf);
+
+/* Whether compaction would move nothing: every occupied slot stands before
+** every other slot. 1 also when not open. */
+int32_t recfile_is_compact(RecordFile *rf);
 
 /* Copies a whole slot, status included. Returns 1; 0 when not open or either
 ** slot >= capacity. */
@@ -197,11 +233,22 @@ int32_t recfile_write_field(RecordFile *rf, uint32_t slot, uint32_t k);
 /* The slot's status; -1 when not open, usedCount is 0 or slot >= capacity. */
 int32_t recfile_get_status(RecordFile *rf, uint32_t slot);
 
+/* The slot's status word as it stands, also in a table without a used slot,
+** where recfile_get_status reports none. -1 when not open or slot >= capacity
+** (a status word of 0xFFFFFFFF reads as -1 too). */
+int32_t recfile_raw_status(RecordFile *rf, uint32_t slot);
+
 /* First slot >= start with the given status, or -1. */
 int32_t recfile_find_status(RecordFile *rf, uint32_t status, uint32_t start);
 
 /* First used slot after slot (-1 starts at 0); slot itself when none. */
 int32_t recfile_next_used(RecordFile *rf, int32_t slot);
+
+/* First used slot after slot (-1 starts at 0), or -1 when none: the walk over
+** the used slots in slot order, with an end a loop can test,
+**     for (int32_t s = recfile_used_after(rf, -1); s != -1; s = recfile_used_after(rf, s))
+*/
+int32_t recfile_used_after(RecordFile *rf, int32_t slot);
 
 /* First used slot below slot; slot itself when none (0 for 0). */
 int32_t recfile_prev_used(RecordFile *rf, int32_t slot);

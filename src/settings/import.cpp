@@ -6,26 +6,28 @@
 ** reports the texts equal) and adds each new word's key as it is stored. A
 ** word whose key is found is confirmed against the records holding that key
 ** with the record-match test, so the result is the one a walk with
-** recfile_find_next_match would give. The index remembers slot numbers, so the
-** import keeps the store from shrinking, the one step of an allocation that
-** moves records.
+** recfile_find_next_match would give.
+**
+** Each new word's slot is had by one allocation, as if the words were added
+** one at a time: the capacity policy may grow the store, or compact it and
+** shrink it. The index remembers slot numbers, and compaction moves records
+** to lower slots, keeping their order; so before an allocation that will
+** compact, the import compacts the store itself and gives every indexed word
+** its new slot (the allocation's own compaction then has nothing to move).
+** A sparse store shrinks with every word; the file is cut once, when the
+** import ends (recfile_defer_cut), and not for every word.
 */
 #include "settings/import.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "os/os.h"
-#include "tutor/engine.h"
 #include "util/text.h"
-
-static const char SEED_FILE_NAME[] = "dImport.txt";
 
 enum {
     IMPORT_READ_SIZE = 65536,
     COLLATE_KEY_SIZE = 1024, /* keys of 63-byte words fit; longer ones go to the heap */
-    SEED_PATH_SIZE = 640,
 };
 
 /* One stored word in the index, in the arena: this header, then the word's
@@ -213,17 +215,13 @@ static int indexBatch(WordIndex *ix, ImportBatch *b)
 static int buildIndex(RecordFile *rf, WordIndex *ix, ImportBatch *b)
 {
     if (!sizeTable(ix, rf->usedCount)) return 0;
-    int32_t s = recfile_find_status(rf, SLOT_USED, 0);
-    while (s != -1) {
+    for (int32_t s = recfile_used_after(rf, -1); s != -1; s = recfile_used_after(rf, s)) {
         if (recfile_read_field(rf, (uint32_t)s, 1) >= 10) {
             PendingWord *w = &b->words[b->count++];
             text_copy(w->text, sizeof w->text, rf->textValue);
             w->slot = s;
             if (b->count == IMPORT_BATCH && !indexBatch(ix, b)) return 0;
         }
-        int32_t t = recfile_next_used(rf, s);
-        if (t == s) break;
-        s = t;
     }
     return indexBatch(ix, b);
 }
@@ -258,15 +256,46 @@ static int isStored(RecordFile *rf, const WordIndex *ix, const PendingWord *w)
     return 0;
 }
 
+/* Called before each allocation. When the capacity policy is about to
+** shrink a store that is not compact, compacts it now and renumbers the
+** index: a record's new slot is the count of occupied slots before its old
+** one. Returns 0 when memory is short. */
+static int followCompaction(RecordFile *rf, WordIndex *ix)
+{
+    if (recfile_capacity_change(rf) >= 0 || recfile_is_compact(rf)) return 1;
+    int32_t *moved = (int32_t *)malloc(sizeof(int32_t) * rf->capacity);
+    if (!moved) return 0;
+    int32_t occupied = 0;
+    for (uint32_t s = 0; s < rf->capacity; ++s) {
+        moved[s] = occupied;
+        occupied += recfile_is_occupied((uint32_t)recfile_raw_status(rf, s));
+    }
+    recfile_compact(rf);
+    for (size_t at = 0; at < ix->arenaUsed;) {
+        IndexRecord r;
+        memcpy(&r, ix->arena + at, sizeof r);
+        r.slot = moved[r.slot];
+        memcpy(ix->arena + at, &r, sizeof r);
+        at += recordBytes(r.keyLength, r.textLength);
+    }
+    free(moved);
+    return 1;
+}
+
 /* Stores, in order, the words of the batch that are not stored yet; a word
 ** stored earlier in the batch counts. Returns 0 when memory ran short. */
-static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, int32_t *added)
+static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, ImportWriter writer,
+                      int32_t *added)
 {
     int ok = prepareBatch(ix, b);
     for (int i = 0; ok && i < b->count; ++i) {
         const PendingWord *w = &b->words[i];
         if (isStored(rf, ix, w)) continue;
-        int32_t slot = addWordRecord(rf, w->text, "");
+        if (!followCompaction(rf, ix)) {
+            ok = 0;
+            break;
+        }
+        int32_t slot = writer(rf, w->text);
         if (slot < 0) continue;
         ++*added;
         ok = addToIndex(ix, w->key, w->keyLength, w->hash, w->text, slot);
@@ -275,7 +304,7 @@ static int storeBatch(RecordFile *rf, WordIndex *ix, ImportBatch *b, int32_t *ad
     return ok;
 }
 
-int32_t importWordsFromFile(RecordFile *rf, const char *path)
+int32_t importWordsFromFile(RecordFile *rf, const char *path, ImportWriter writer)
 {
     if (!rf->base || !rf->writeAccess) return 0;
     OsFile f = os_file_open(path, 0, OS_SHARE_READ_WRITE);
@@ -284,8 +313,8 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path)
     ImportBatch *b = (ImportBatch *)calloc(1, sizeof *b);
     WordIndex ix;
     memset(&ix, 0, sizeof ix);
-    int32_t savedKeepCapacity = rf->keepCapacity;
-    rf->keepCapacity = 1;
+    int32_t deferred = rf->deferCut;
+    recfile_defer_cut(rf, 1);
     int32_t added = 0;
     int ok = chunk && b && buildIndex(rf, &ix, b);
     size_t len = 0;
@@ -306,44 +335,20 @@ int32_t importWordsFromFile(RecordFile *rf, const char *path)
             }
             word[len] = 0;
             len = 0;
-            if (word[0] && ++b->count == IMPORT_BATCH) ok = storeBatch(rf, &ix, b, &added);
+            if (word[0] && ++b->count == IMPORT_BATCH) ok = storeBatch(rf, &ix, b, writer, &added);
         }
     }
     if (ok) {
         char *word = b->words[b->count].text;
         word[len] = 0;
         if (word[0]) ++b->count;
-        storeBatch(rf, &ix, b, &added);
+        storeBatch(rf, &ix, b, writer, &added);
     }
     if (b) releaseBatch(b);
-    rf->keepCapacity = savedKeepCapacity;
+    recfile_defer_cut(rf, deferred);
     freeIndex(&ix);
     free(b);
     free(chunk);
     os_file_close(f);
     return added;
-}
-
-int32_t importWordFile(const char *path)
-{
-    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
-    return importWordsFromFile(&g_engine.store, path);
-}
-
-int32_t seedWordStore(const char *installDir)
-{
-    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
-    RecordFile *rf = &g_engine.store;
-    if (!rf->base) return 0;
-    if (rf->usedCount < SEED_MINIMUM) {
-        char path[SEED_PATH_SIZE];
-        size_t dirLen = strlen(installDir);
-        if (dirLen + sizeof SEED_FILE_NAME <= sizeof path) {
-            memcpy(path, installDir, dirLen);
-            memcpy(path + dirLen, SEED_FILE_NAME, sizeof SEED_FILE_NAME);
-            importWordsFromFile(rf, path);
-        }
-        recfile_sort(rf, 1);
-    }
-    return (int32_t)rf->usedCount;
 }

@@ -203,13 +203,32 @@ static const char NEW_WORD_TEXT[] = "New Word";
 int32_t initWordRecord(int32_t slot, int32_t full);
 
 /* Adds a used record to rf holding text and notes, every figure zero, and
-** returns its slot, or -1 when the store cannot take it. The record is
-** written into the free slot the allocation will take before that slot is
-** marked used, so a process killed at any moment leaves no used record
-** without its word (in a store with words already: an empty one takes no
-** field writes until a slot is used). rf->keepCapacity holds throughout.
-** The caller holds the store lock when rf is the engine's store. */
+** returns its slot, or -1 when the store cannot take it. The slot is had by
+** one allocation (one run of the capacity policy). The record is written
+** into the slot before it is marked used, so a process killed at any moment
+** leaves no used record without its word (in a store with words already: an
+** empty one takes no field writes until a slot is used). The caller holds
+** the store lock when rf is the engine's store. */
 int32_t addWordRecord(RecordFile *rf, const char *text, const char *notes);
+
+/* addWordRecord with empty notes: the record writer that the program hands
+** to importWordsFromFile. */
+int32_t addImportedWord(RecordFile *rf, const char *word);
+
+/* A store with fewer used words is seeded from "dImport.txt" at start-up. */
+enum { SEED_MINIMUM = 10 };
+
+/* Imports the word file at path into g_engine.store under storeLock, each new
+** word through addImportedWord. Neither sorts the store nor repaints. Returns
+** the number of words added. */
+int32_t importWordFile(const char *path);
+
+/* Start-up seeding, under storeLock: when the open word store holds fewer
+** than SEED_MINIMUM words, imports installDir + "dImport.txt" and sorts the
+** store by column 1; a store with enough words is left alone and the file is
+** not read. installDir ends with the platform's separator. Returns the
+** store's used-record count afterwards (0 when the store is not open). */
+int32_t seedWordStore(const char *installDir);
 
 /* Sum of integer column c over the used slots, modulo 2^32; 0 with none. */
 uint32_t sumColumn(uint32_t c);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/import.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
 #include "util/text.h"
@@ -88,18 +89,47 @@ static void putRecord(RecordFile *rf, uint32_t slot, const char *text, const cha
 
 int32_t addWordRecord(RecordFile *rf, const char *text, const char *notes)
 {
-    /* Growth opens the store again, which clears the flag. */
-    int32_t keep = rf->keepCapacity;
-    recfile_apply_capacity_policy(rf);
-    rf->keepCapacity = keep;
-    /* A store without a used slot takes no field writes yet. */
-    int32_t s = rf->usedCount != 0 ? recfile_first_free(rf) : -1;
-    if (s >= 0) putRecord(rf, (uint32_t)s, text, notes);
-    int32_t slot = recfile_allocate(rf);
-    rf->keepCapacity = keep;
+    int32_t slot = recfile_reserve_slot(rf);
     if (slot < 0) return -1;
-    if (slot != s) putRecord(rf, (uint32_t)slot, text, notes);
+    /* The word goes in before the slot is marked used, so that a kill
+    ** between the two leaves a free slot, never a used one without its word.
+    ** A store without a used slot takes no field writes: there it follows. */
+    int before = rf->usedCount != 0;
+    if (before) putRecord(rf, (uint32_t)slot, text, notes);
+    recfile_set_status(rf, (uint32_t)slot, SLOT_USED);
+    if (!before) putRecord(rf, (uint32_t)slot, text, notes);
     return slot;
+}
+
+int32_t addImportedWord(RecordFile *rf, const char *word)
+{
+    return addWordRecord(rf, word, "");
+}
+
+int32_t importWordFile(const char *path)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    return importWordsFromFile(&g_engine.store, path, addImportedWord);
+}
+
+int32_t seedWordStore(const char *installDir)
+{
+    static const char SEED_FILE_NAME[] = "dImport.txt";
+    enum { SEED_PATH_SIZE = 640 };
+    std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+    RecordFile *rf = &g_engine.store;
+    if (!rf->base) return 0;
+    if (rf->usedCount < SEED_MINIMUM) {
+        char path[SEED_PATH_SIZE];
+        size_t dirLen = strlen(installDir);
+        if (dirLen + sizeof SEED_FILE_NAME <= sizeof path) {
+            memcpy(path, installDir, dirLen);
+            memcpy(path + dirLen, SEED_FILE_NAME, sizeof SEED_FILE_NAME);
+            importWordsFromFile(rf, path, addImportedWord);
+        }
+        recfile_sort(rf, 1);
+    }
+    return (int32_t)rf->usedCount;
 }
 
 uint32_t sumColumn(uint32_t c)
@@ -108,12 +138,8 @@ uint32_t sumColumn(uint32_t c)
     RecordFile *rf = &g_engine.store;
     uint32_t sum = 0;
 
-    int32_t s = recfile_find_status(rf, SLOT_USED, 0);
-    while (s != -1) {
+    for (int32_t s = recfile_used_after(rf, -1); s != -1; s = recfile_used_after(rf, s)) {
         if (recfile_read_field(rf, (uint32_t)s, c) >= 0) sum += (uint32_t)rf->intValue;
-        int32_t t = recfile_next_used(rf, s);
-        if (t == s) break;
-        s = t;
     }
     return sum;
 }

@@ -51,8 +51,7 @@ int32_t findWordSlot(RecordFile *rf, const char *text, int32_t near)
     int32_t found = -1;
     int64_t foundDistance = 0;
 
-    int32_t s = recfile_find_status(rf, SLOT_USED, 0);
-    while (s != -1) {
+    for (int32_t s = recfile_used_after(rf, -1); s != -1; s = recfile_used_after(rf, s)) {
         if (recfile_read_field(rf, (uint32_t)s, WORD_COLUMN_TEXT) >= 0 &&
             std::strcmp(rf->textValue, text) == 0) {
             int64_t d = (int64_t)s - near;
@@ -62,9 +61,6 @@ int32_t findWordSlot(RecordFile *rf, const char *text, int32_t near)
                 foundDistance = d;
             }
         }
-        int32_t t = recfile_next_used(rf, s);
-        if (t == s) break;
-        s = t;
     }
     return found;
 }

@@ -20,6 +20,7 @@
 #include "os/os.h"
 #include "recfile/recfile.h"
 #include "settings/import.h"
+#include "tutor/engine.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         out.write((const char *)data, (std::streamsize)size);
     }
     makeStore();
-    importWordsFromFile(&g_rf, g_wordsPath.c_str());
+    importWordsFromFile(&g_rf, g_wordsPath.c_str(), addImportedWord);
 
     std::vector<uint32_t> slots;
     std::vector<std::string> words;
@@ -121,6 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         i = end;
     }
 
-    if (importWordsFromFile(&g_rf, g_wordsPath.c_str()) != 0) abort();
+    if (importWordsFromFile(&g_rf, g_wordsPath.c_str(), addImportedWord) != 0) abort();
     return 0;
 }

@@ -79,12 +79,9 @@ static int growthFits()
 
 static void walkAll()
 {
-    for (int32_t s = recfile_find_status(&g_rf, SLOT_USED, 0); s != -1;) {
+    for (int32_t s = recfile_used_after(&g_rf, -1); s != -1; s = recfile_used_after(&g_rf, s)) {
         for (uint32_t k = 1; k <= g_rf.columnCount; k++)
             recfile_read_field(&g_rf, (uint32_t)s, k);
-        int32_t t = recfile_next_used(&g_rf, s);
-        if (t == s) break;
-        s = t;
     }
     for (int32_t s = recfile_find_next_match(&g_rf, -1); s != -1;)
         s = recfile_find_next_match(&g_rf, s);
@@ -101,7 +98,13 @@ static void runStep(Script &s)
 {
     switch (s.byte() % 16) {
     case 0:
-        if (growthFits()) recfile_allocate(&g_rf);
+        if (!growthFits()) break;
+        if (s.byte() & 1) {
+            recfile_allocate(&g_rf);
+        } else {
+            int32_t slot = recfile_reserve_slot(&g_rf);
+            if (slot >= 0) recfile_set_status(&g_rf, (uint32_t)slot, SLOT_USED);
+        }
         break;
     case 1:
         if (growthFits()) recfile_allocate_cleared(&g_rf, s.byte() % 3);
@@ -150,7 +153,11 @@ static void runStep(Script &s)
         recfile_nth_used(&g_rf, s.byte());
         recfile_last_used(&g_rf);
         recfile_get_status(&g_rf, (uint32_t)slot);
+        recfile_raw_status(&g_rf, (uint32_t)slot);
+        recfile_used_after(&g_rf, slot);
         recfile_find_status(&g_rf, pickStatus(s), pickSlot(s));
+        recfile_capacity_change(&g_rf);
+        recfile_is_compact(&g_rf);
         break;
     }
     case 10:
@@ -161,7 +168,12 @@ static void runStep(Script &s)
         recfile_count_occupied(&g_rf);
         break;
     case 12: g_rf.batchMode = !g_rf.batchMode; break;
-    case 13: g_rf.keepCapacity = !g_rf.keepCapacity; break;
+    case 13:
+        if (s.byte() & 1)
+            g_rf.keepCapacity = !g_rf.keepCapacity;
+        else
+            recfile_defer_cut(&g_rf, !g_rf.deferCut);
+        break;
     case 14: reopen(s.byte() & 1); break;
     case 15: {
         char title[RECFILE_TITLE_SIZE + 1];

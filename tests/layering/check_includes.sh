@@ -23,15 +23,9 @@ src=${1:-$(cd "$(dirname "$0")/../../src" && pwd)}
 src=${src%/}
 [ -d "$src" ] || { echo "no folder $src" >&2; exit 2; }
 
-# Includes that a rule would refuse but that stand for now, as "file include"
-# with the reason beside; each must still be there, so the list cannot rot.
-allowed=(
-    "settings/import.cpp tutor/engine.h" # until the import moves
-)
-
 grep -rHE --include='*.h' --include='*.cpp' --include='*.rc' \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$src" | sort |
-    awk -v prefix="$src/" -v allowedList="$(printf '%s;' "${allowed[@]}")" '
+    awk -v prefix="$src/" '
 function folderOf(p) { return p ~ /\// ? substr(p, 1, index(p, "/") - 1) : "" }
 function shell(fo) { return fo == "app" || fo == "dialogs" }
 function isCore(p,   fo, name) {
@@ -43,19 +37,11 @@ function isCore(p,   fo, name) {
     if (shell(fo)) return name ~ /_logic\.(cpp|h)$/
     return 1
 }
-function report(f, inc, rule,   key) {
-    key = f " " inc
-    if (key in allowed) {
-        allowed[key] = 1
-        return
-    }
+function report(f, inc, rule) {
     print "src/" f " includes " inc ": " rule
     broken++
 }
 BEGIN {
-    n = split(allowedList, list, ";")
-    for (i = 1; i <= n; i++)
-        if (list[i] != "") allowed[list[i]] = 0
     windowsHeader = "^(windows|win[a-z0-9]*|commctrl|commdlg|shellapi|shlobj|shlwapi|psapi|objbase|ole2|oleauto|mmsystem|bcrypt|tlhelp32|dbghelp|uxtheme|dwmapi|versionhelpers)\\.h$"
 }
 {
@@ -84,15 +70,12 @@ BEGIN {
         report(f, inc, "dialogs/ includes nothing from app/ (they get a host record)")
     if (folder == "settings" && to == "tutor")
         report(f, inc, "settings/ includes nothing from tutor/ (it knows no engine)")
+    if (folder == "progress" && to == "tutor")
+        report(f, inc, "progress/ includes nothing from tutor/ (it reads the journal, not the engine)")
     if (folder == "recfile" && quoted && to != "os" && to != "util" && to != "recfile")
         report(f, inc, "recfile/ includes only os/, util/ and its own files")
 }
 END {
-    for (key in allowed)
-        if (!allowed[key]) {
-            print "allowed include no longer there, remove it from the list: " key
-            broken++
-        }
     if (broken) {
         print broken " include(s) against the layering"
         exit 1

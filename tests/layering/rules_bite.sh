@@ -23,6 +23,7 @@ cases=(
     'dialogs/broken_logic.h|"dialogs/dialog_host.h"'
     'dialogs/broken.cpp|"app/app_logic.h"'
     'settings/broken.h|"tutor/engine.h"'
+    'progress/broken.h|"tutor/engine.h"'
     'recfile/broken.cpp|"settings/settings.h"'
 )
 

@@ -98,13 +98,20 @@ TEST(RecfileFields, StatusAndNavigation)
     OpenFile f({2});
     EXPECT_EQ(recfile_get_status(&f.rf, 0), -1); /* usedCount 0 */
     EXPECT_EQ(recfile_next_used(&f.rf, -1), -1);
+    EXPECT_EQ(recfile_used_after(&f.rf, -1), -1);
     EXPECT_EQ(recfile_prev_used(&f.rf, 3), 3);
     EXPECT_EQ(recfile_last_used(&f.rf), -1);
     EXPECT_EQ(recfile_find_status(&f.rf, 0, 0), -1);
+    /* The raw status is there without a used slot too. */
+    f.fill({5});
+    EXPECT_EQ(recfile_get_status(&f.rf, 0), -1);
+    EXPECT_EQ(recfile_raw_status(&f.rf, 0), 5);
 
     f.fill({5, 10, 0, 10, 12, 10, 7});
     uint32_t cap = f.rf.capacity;
     EXPECT_EQ(recfile_get_status(&f.rf, 4), 12);
+    EXPECT_EQ(recfile_raw_status(&f.rf, 4), 12);
+    EXPECT_EQ(recfile_raw_status(&f.rf, cap), -1);
     EXPECT_EQ(recfile_get_status(&f.rf, cap), -1);
     EXPECT_EQ(recfile_get_status(&f.rf, cap - 1), 0);
 
@@ -117,6 +124,9 @@ TEST(RecfileFields, StatusAndNavigation)
         {"next from last used", recfile_next_used(&f.rf, 5), 5},
         {"next from cap - 1", recfile_next_used(&f.rf, (int32_t)cap - 1), (int32_t)cap - 1},
         {"next from -2", recfile_next_used(&f.rf, -2), -2},
+        {"used after 3", recfile_used_after(&f.rf, 3), 5},
+        {"used after the last used", recfile_used_after(&f.rf, 5), -1},
+        {"used after cap - 1", recfile_used_after(&f.rf, (int32_t)cap - 1), -1},
         {"prev from 5", recfile_prev_used(&f.rf, 5), 3},
         {"prev from first used", recfile_prev_used(&f.rf, 1), 1},
         {"prev from 0", recfile_prev_used(&f.rf, 0), 0},
@@ -139,13 +149,10 @@ TEST(RecfileFields, StatusAndNavigation)
     for (const Case &c : cases)
         EXPECT_EQ(c.got, c.want) << c.what;
 
-    /* The walking idiom visits exactly the used slots. */
+    /* The walk visits exactly the used slots. */
     std::vector<int32_t> seen;
-    for (int32_t s = recfile_find_status(&f.rf, 10, 0); s != -1;) {
+    for (int32_t s = recfile_used_after(&f.rf, -1); s != -1; s = recfile_used_after(&f.rf, s)) {
         seen.push_back(s);
-        int32_t t = recfile_next_used(&f.rf, s);
-        if (t == s) break;
-        s = t;
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{1, 3, 5}));
     for (int32_t s : seen)

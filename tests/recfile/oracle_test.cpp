@@ -91,6 +91,11 @@ struct Pair {
     }
     void expectSame(const std::string &what)
     {
+        /* Slots waiting to be cut off make the view longer than the file
+        ** the allocations one by one leave: cut them first. */
+        int32_t deferred = f.rf.deferCut;
+        recfile_defer_cut(&f.rf, 0);
+        recfile_defer_cut(&f.rf, deferred);
         ASSERT_NE(f.rf.base, nullptr) << what;
         EXPECT_EQ(f.rf.capacity, o.capacity) << what;
         EXPECT_EQ(f.rf.usedCount, o.usedCount) << what;
@@ -114,7 +119,13 @@ TEST(RecfileOracle, CompactAndSortMatchOnRandomTables)
             p.f.rf.batchMode = p.o.batchMode = batch;
             std::string what = "round " + std::to_string(round);
             if (rng() % 3 == 0) {
+                /* Compact exactly when compaction moves nothing. */
+                int32_t compact = recfile_is_compact(&p.f.rf);
+                std::vector<uint8_t> before = p.o.bytes;
                 EXPECT_EQ(recfile_compact(&p.f.rf), oracle_compact(p.o)) << what;
+                if (p.o.usedCount) {
+                    EXPECT_EQ(compact, p.o.bytes == before) << what;
+                }
             } else {
                 uint32_t k = 1 + rng() % (uint32_t)codes.size();
                 EXPECT_EQ(recfile_sort(&p.f.rf, k), oracle_sort(p.o, k)) << what << " k " << k;
@@ -146,8 +157,9 @@ TEST(RecfileOracle, SortOfAllTiesAndOfSortedTablesChangesNothingButFreeSlots)
     p.expectSame("again");
 }
 
-/* Random runs of allocations, deletions, status changes, batch and keep
-** switches, compactions and sorts: growth and shrinking included. */
+/* Random runs of allocations, deletions, status changes, batch, keep and
+** deferred-cut switches, compactions and sorts: growth and shrinking
+** included. */
 TEST(RecfileOracle, AllocationSequencesMatch)
 {
     std::mt19937 rng(1203);
@@ -159,8 +171,17 @@ TEST(RecfileOracle, AllocationSequencesMatch)
             std::string what = "run " + std::to_string(run) + " step " + std::to_string(step);
             uint32_t op = rng() % 100;
             uint32_t cap = p.o.capacity;
-            if (op < 45) {
+            if (op < 40) {
                 int32_t got = recfile_allocate(&p.f.rf);
+                ASSERT_EQ(got, oracle_allocate(p.o)) << what;
+            } else if (op < 45) {
+                /* A reserve and a mark are one allocation; the policy would
+                ** have done what it was asked about beforehand. */
+                int32_t change = recfile_capacity_change(&p.f.rf);
+                uint32_t before = p.f.rf.capacity;
+                int32_t got = recfile_reserve_slot(&p.f.rf);
+                ASSERT_EQ((int64_t)p.f.rf.capacity - before, change) << what;
+                if (got >= 0) recfile_set_status(&p.f.rf, (uint32_t)got, 10);
                 ASSERT_EQ(got, oracle_allocate(p.o)) << what;
             } else if (op < 50) {
                 int32_t got = recfile_allocate_cleared(&p.f.rf, 1);
@@ -182,8 +203,11 @@ TEST(RecfileOracle, AllocationSequencesMatch)
                 }
             } else if (op < 80) {
                 p.f.rf.batchMode = p.o.batchMode = !p.o.batchMode;
-            } else if (op < 84) {
+            } else if (op < 82) {
                 p.f.rf.keepCapacity = p.o.keepCapacity = !p.o.keepCapacity;
+            } else if (op < 84) {
+                /* Deferred cuts change when the file is cut, not what it holds. */
+                recfile_defer_cut(&p.f.rf, !p.f.rf.deferCut);
             } else if (op < 88) {
                 ASSERT_EQ(recfile_compact(&p.f.rf), oracle_compact(p.o)) << what;
             } else if (op < 90) {

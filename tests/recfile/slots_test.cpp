@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -86,6 +87,9 @@ TEST(RecfileSlots, CapacityPolicyTable)
         f.reopen();
         f.rf.keepCapacity = c.keep;
         uint32_t occupiedBefore = recfile_count_occupied(&f.rf);
+        EXPECT_EQ(recfile_capacity_change(&f.rf), (int32_t)c.wantCapacity - (int32_t)c.capacity)
+            << c.capacity << "/" << c.occupied;
+        EXPECT_EQ(f.rf.capacity, c.capacity) << "asking changes nothing";
         int32_t slot = recfile_allocate(&f.rf);
         EXPECT_EQ(f.rf.capacity, c.wantCapacity) << c.capacity << "/" << c.occupied;
         ASSERT_GE(slot, 0);
@@ -96,6 +100,104 @@ TEST(RecfileSlots, CapacityPolicyTable)
         if (c.wantCapacity < c.capacity) {
             EXPECT_EQ(b.size(), 1452u + c.wantCapacity * 8) << "a shrunk file has no spare slot";
         }
+    }
+}
+
+/* Reserving is an allocation that marks nothing: the policy runs (here it
+** compacts and shrinks), the slot is the one allocation takes, and it stays
+** free until the caller marks it. */
+TEST(RecfileSlots, ReserveRunsThePolicyAndLeavesTheSlotFree)
+{
+    OpenFile f({2});
+    std::vector<uint32_t> statuses(60, 0);
+    for (uint32_t s = 0; s < 41; s++)
+        statuses[s * 60 / 41] = 10;
+    writeTable(f, statuses);
+    f.reopen();
+    EXPECT_EQ(recfile_reserve_slot(&f.rf), 41);
+    EXPECT_EQ(f.rf.capacity, 50u);
+    EXPECT_EQ(f.status(41), 5u);
+    EXPECT_EQ(f.rf.usedCount, 41u);
+    EXPECT_EQ(recfile_reserve_slot(&f.rf), 41) << "asked again: nothing more happens";
+    ASSERT_EQ(recfile_set_status(&f.rf, 41, 10), 1);
+    EXPECT_EQ(recfile_allocate(&f.rf), 42);
+
+    std::vector<uint8_t> before = f.bytes();
+    recfile_close(&f.rf);
+    ASSERT_NE(recfile_open(&f.rf), nullptr); /* read only */
+    EXPECT_EQ(recfile_reserve_slot(&f.rf), -1);
+    recfile_close(&f.rf);
+    EXPECT_EQ(recfile_reserve_slot(&f.rf), -1);
+    EXPECT_TRUE(readFileBytes(f.path) == before);
+    f.reopen();
+}
+
+/* Allocations with the cut deferred shrink the table as they would one by
+** one, keep the file's length while they run, and leave the same file when
+** the run ends; a growth cuts first, and so does closing. */
+TEST(RecfileSlots, DeferredCutsLeaveTheSameFile)
+{
+    for (int closeToEnd : {0, 1}) {
+        OpenFile f({2}), twin({2});
+        writeTable(f, spreadStatuses(200, 40));
+        writeTable(twin, spreadStatuses(200, 40));
+        f.reopen();
+        twin.reopen();
+        const uint64_t length = 1452 + 200 * 8;
+        ASSERT_EQ(recfile_defer_cut(&f.rf, 1), 1);
+        uint32_t least = 200;
+        for (int i = 0; i < 30; i++) {
+            int32_t slot = recfile_allocate(&f.rf);
+            ASSERT_EQ(slot, recfile_allocate(&twin.rf)) << i;
+            ASSERT_EQ(f.rf.capacity, twin.rf.capacity) << i;
+            if (i < 12) {
+                ASSERT_EQ(f.rf.capacity, 190u - 10 * i) << "shrinks with every allocation";
+                EXPECT_EQ(f.rf.mappingHandle.size, length) << "the file keeps its length";
+            }
+            least = std::min(least, f.rf.capacity);
+            f.setInt((uint32_t)slot, 1, 500 + i);
+            twin.setInt((uint32_t)slot, 1, 500 + i);
+        }
+        EXPECT_GT(f.rf.capacity, least) << "grew again after the shrinks";
+        /* Shrinks again, and the run ends with a cut pending. */
+        for (uint32_t s = 0; s < 30; s++) {
+            recfile_set_status(&f.rf, s, 5);
+            recfile_set_status(&twin.rf, s, 5);
+        }
+        uint32_t capacity = f.rf.capacity;
+        recfile_allocate(&f.rf);
+        recfile_allocate(&twin.rf);
+        ASSERT_EQ(f.rf.capacity, capacity - 10);
+        if (closeToEnd) {
+            recfile_close(&f.rf);
+        } else {
+            EXPECT_EQ(recfile_defer_cut(&f.rf, 0), 1);
+            EXPECT_EQ(f.rf.mappingHandle.size, 1452u + f.rf.capacity * 8);
+            recfile_close(&f.rf);
+        }
+        recfile_close(&twin.rf);
+        EXPECT_TRUE(readFileBytes(f.path) == readFileBytes(twin.path)) << closeToEnd;
+        f.reopen();
+        EXPECT_EQ(f.rf.deferCut, 0) << "an open ends the run";
+    }
+}
+
+TEST(RecfileSlots, CompactTablesAreToldApart)
+{
+    struct Case {
+        std::vector<uint32_t> statuses;
+        int32_t want;
+    } cases[] = {
+        {{10, 10, 0, 5}, 1}, {{10, 12, 7, 0}, 1}, /* 7 is not occupied */
+        {{10, 5, 10}, 0},    {{7, 10}, 0},        {{0, 12, 10}, 0},
+    };
+    for (const Case &c : cases) {
+        OpenFile f({2});
+        f.fill(c.statuses);
+        EXPECT_EQ(recfile_is_compact(&f.rf), c.want) << ::testing::PrintToString(c.statuses);
+        if (f.rf.usedCount == 0) continue;
+        ASSERT_EQ(recfile_compact(&f.rf), 1);
+        EXPECT_EQ(recfile_is_compact(&f.rf), 1) << ::testing::PrintToString(c.statuses);
     }
 }
 
@@ -197,6 +299,7 @@ TEST(RecfileSlots, SlotChecksAndClosedFile)
 
     recfile_close(&f.rf);
     EXPECT_EQ(recfile_allocate(&f.rf), -1);
+    EXPECT_EQ(recfile_capacity_change(&f.rf), 0);
     EXPECT_EQ(recfile_set_status(&f.rf, 0, 5), 0);
     EXPECT_EQ(recfile_count_used(&f.rf), 0u);
     EXPECT_EQ(recfile_count_occupied(&f.rf), 0u);
@@ -270,12 +373,10 @@ TEST(RecfileSlots, FailedRestructuringKeepsEveryRecord)
             EXPECT_EQ(f.rf.usedCount, c.occupied) << what;
             /* The records still hold their own slot numbers in their order. */
             std::vector<int32_t> values;
-            for (int32_t s = recfile_find_status(&f.rf, 10, 0); s != -1;) {
+            for (int32_t s = recfile_used_after(&f.rf, -1); s != -1;
+                 s = recfile_used_after(&f.rf, s)) {
                 recfile_read_field(&f.rf, (uint32_t)s, 1);
                 values.push_back(f.rf.intValue);
-                int32_t t = recfile_next_used(&f.rf, s);
-                if (t == s) break;
-                s = t;
             }
             std::vector<int32_t> want;
             for (uint32_t s = 0; s < c.capacity; s++)

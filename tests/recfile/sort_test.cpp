@@ -13,12 +13,9 @@ namespace
 std::vector<std::string> column(OpenFile &f, uint32_t k)
 {
     std::vector<std::string> out;
-    for (int32_t s = recfile_find_status(&f.rf, 10, 0); s != -1;) {
+    for (int32_t s = recfile_used_after(&f.rf, -1); s != -1; s = recfile_used_after(&f.rf, s)) {
         int32_t code = recfile_read_field(&f.rf, (uint32_t)s, k);
         out.push_back(code < 10 ? std::to_string(f.rf.intValue) : std::string(f.rf.textValue));
-        int32_t t = recfile_next_used(&f.rf, s);
-        if (t == s) break;
-        s = t;
     }
     return out;
 }

@@ -2,20 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "os/os.h"
 #include "recfile/recfile.h"
+#include "record_file_util.h"
 #include "testutil.h"
-#include "tutor/engine.h"
 #include "util/text.h"
 
 namespace
@@ -62,6 +59,18 @@ int32_t putWord(RecordFile *rf, const std::string &word, const std::string &note
     return slot;
 }
 
+/* The writer these tests hand to the import: one allocation, then the word,
+** with zeros after it whatever a read left in the value buffer. */
+int32_t plainWriter(RecordFile *rf, const char *word)
+{
+    int32_t slot = recfile_allocate(rf);
+    if (slot < 0) return -1;
+    memset(rf->textValue, 0, sizeof rf->textValue);
+    text_copy(rf->textValue, sizeof rf->textValue, word);
+    recfile_write_field(rf, (uint32_t)slot, 1);
+    return slot;
+}
+
 /* Column 1 of every used slot, in slot order. */
 std::vector<std::string> storedWords(RecordFile *rf)
 {
@@ -87,7 +96,7 @@ int isStoredByScan(RecordFile *rf, const std::string &word)
 }
 
 /* The import done the straightforward way: split the bytes into lines, cut
-** each word, check it with the scan and store it in the first free slot. */
+** each word, check it with the scan and store it through one allocation. */
 int32_t importByScan(RecordFile *rf, const std::string &bytes)
 {
     std::vector<std::string> lines(1);
@@ -104,9 +113,7 @@ int32_t importByScan(RecordFile *rf, const std::string &bytes)
     for (const std::string &line : lines) {
         std::string word = line.substr(0, IMPORT_WORD_MAX).c_str();
         if (word.empty() || isStoredByScan(rf, word)) continue;
-        rf->keepCapacity = 1; /* as the import: no record moves while it runs */
-        putWord(rf, word);
-        ++added;
+        added += plainWriter(rf, word.c_str()) >= 0;
     }
     return added;
 }
@@ -120,7 +127,7 @@ class WordImport : public ::testing::Test
     int32_t importText(const std::string &text)
     {
         writeFileText(dir.file("words.txt"), text);
-        return importWordsFromFile(&rf, dir.file("words.txt").c_str());
+        return importWordsFromFile(&rf, dir.file("words.txt").c_str(), plainWriter);
     }
 
     TempDir dir;
@@ -187,31 +194,11 @@ TEST_F(WordImport, HugeLineIsCutWithoutOverrun)
     EXPECT_EQ(storedWords(&rf), (std::vector<std::string>{std::string(63, 'x'), "end"}));
 }
 
-TEST_F(WordImport, NewWordInDeletedSlotStartsClean)
-{
-    int32_t old = putWord(&rf, "gone", "notes about it", 77);
-    ASSERT_EQ(old, 0);
-    putWord(&rf, "kept", "", 5);
-    recfile_set_status(&rf, (uint32_t)old, SLOT_DELETED);
-
-    EXPECT_EQ(importText("fresh\r\n"), 1);
-    ASSERT_EQ(recfile_get_status(&rf, 0), (int32_t)SLOT_USED);
-    recfile_read_field(&rf, 0, 1);
-    EXPECT_STREQ(rf.textValue, "fresh");
-    for (uint32_t k = 2; k <= 13; ++k) {
-        rf.intValue = -1;
-        recfile_read_field(&rf, 0, k);
-        EXPECT_EQ(rf.intValue, 0) << "column " << k;
-    }
-    recfile_read_field(&rf, 0, NOTES_COLUMN);
-    EXPECT_STREQ(rf.textValue, "");
-}
-
 TEST_F(WordImport, FilesThatCannotBeReadAddNothing)
 {
     putWord(&rf, "cat");
-    EXPECT_EQ(importWordsFromFile(&rf, dir.file("missing.txt").c_str()), 0);
-    EXPECT_EQ(importWordsFromFile(&rf, dir.path().c_str()), 0) << "a directory";
+    EXPECT_EQ(importWordsFromFile(&rf, dir.file("missing.txt").c_str(), plainWriter), 0);
+    EXPECT_EQ(importWordsFromFile(&rf, dir.path().c_str(), plainWriter), 0) << "a directory";
     EXPECT_EQ(storedWords(&rf), std::vector<std::string>{"cat"});
 }
 
@@ -222,14 +209,14 @@ TEST_F(WordImport, ReadOnlyOrOpenElsewhereStillImports)
     writeFileText(path, "one\r\ntwo\r\n");
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_EQ(importWordsFromFile(&rf, path.c_str()), 2);
+    EXPECT_EQ(importWordsFromFile(&rf, path.c_str(), plainWriter), 2);
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
 
     /* An editor holding the file open for reading and writing. */
     writeFileText(path, "three\r\n");
     OsFile editor = os_file_open(path.c_str(), 1, OS_SHARE_READ_WRITE);
     ASSERT_NE(editor, OS_NO_FILE);
-    EXPECT_EQ(importWordsFromFile(&rf, path.c_str()), 1);
+    EXPECT_EQ(importWordsFromFile(&rf, path.c_str(), plainWriter), 1);
     os_file_close(editor);
     EXPECT_EQ(storedWords(&rf), (std::vector<std::string>{"one", "two", "three"}));
 }
@@ -259,123 +246,107 @@ TEST_F(WordImport, CollationEqualWordsCountOnlyWhenTheKeyMatches)
     EXPECT_EQ(storedWords(&rf), (std::vector<std::string>{"cat\xad", "\xdf", "ss"}));
 }
 
-/* Random word lists over a small alphabet, so that duplicates, case variants,
+/* Random words over a small alphabet, so that duplicates, case variants,
 ** spaces, words cut to 63 characters, bytes outside ASCII and texts that a
 ** collation may call equal ("ss" and the sharp s, a soft hyphen) all occur. */
-std::string randomWordList(std::mt19937 &rng, int lines)
+std::string randomWord(std::mt19937 &rng)
 {
     static const char *const pieces[] = {"cat", "Cat", "CAT",  " ", "the",  "The",  "a",  "A",
                                          "12",  "49",  "-",    "'", "\xe9", "\xc3", "\t", "\x01",
                                          "co",  "op",  "\xff", "s", "\xdf", "\xad"};
+    std::string word;
+    int n = (int)(rng() % 4);
+    if (rng() % 20 == 0) word += std::string(60 + rng() % 8, 'L');
+    for (int p = 0; p < n; ++p)
+        word += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+    return word;
+}
+
+/* A word file of random words under every kind of line ending. */
+std::string randomWordList(std::mt19937 &rng, int lines)
+{
     static const char *const endings[] = {"\r\n", "\r", "\n", "\n\r", "\r\n\r\n"};
     std::string text;
-    for (int i = 0; i < lines; ++i) {
-        int n = (int)(rng() % 4);
-        if (rng() % 20 == 0) text += std::string(60 + rng() % 8, 'L');
-        for (int p = 0; p < n; ++p)
-            text += pieces[rng() % (sizeof pieces / sizeof *pieces)];
-        text += endings[rng() % (sizeof endings / sizeof *endings)];
-    }
+    for (int i = 0; i < lines; ++i)
+        text += randomWord(rng) + endings[rng() % (sizeof endings / sizeof *endings)];
     if (rng() % 2) text += "last";
     return text;
 }
 
-TEST_F(WordImport, IndexedCheckAgreesWithScan)
+/* Statuses of a random store of the given capacity: about `percent` of the
+** slots used, the others empty or deleted, now and then one that is neither
+** free nor used (7) or occupied without being used (12). */
+std::vector<uint32_t> randomStatuses(std::mt19937 &rng, uint32_t capacity, uint32_t percent)
+{
+    static const uint32_t others[] = {0, 5, 5, 0, 5, 7, 12};
+    std::vector<uint32_t> statuses(capacity);
+    for (uint32_t &st : statuses)
+        st = rng() % 100 < percent ? SLOT_USED : others[rng() % 7];
+    return statuses;
+}
+
+/* The import against the straightforward one, one allocation per new word,
+** from stores of every shape: small ones that grow, sparse ones that shrink
+** (compacting first, which moves the records the index points at), and
+** those near 50 slots that shrink and grow by turns. Both end with the same
+** bytes: the same words in the same slots, the same capacity and length. */
+TEST_F(WordImport, IndexedImportAgreesWithOneAllocationAtATime)
 {
     std::mt19937 rng(20261212);
     std::unique_ptr<RecordFile> oracle(new RecordFile());
-    for (int round = 0; round < 12; ++round) {
+    const std::string path = dir.file("LUDB.lbf"), oraclePath = dir.file("oracle.lbf");
+    int grew = 0, shrank = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::string what = "round " + std::to_string(round);
+        uint32_t capacity, percent;
+        if (round % 4 == 3) { /* 9 or fewer free slots just above 40: growth, then shrinks */
+            capacity = 41 + rng() % 13;
+            percent = (capacity - 9 - rng() % 2) * 100 / capacity;
+        } else {
+            capacity = 1 + rng() % 400;
+            percent = rng() % 100;
+        }
+        std::vector<uint32_t> statuses = randomStatuses(rng, capacity, percent);
+        std::vector<std::string> texts;
+        for (uint32_t s = 0; s < capacity; ++s)
+            texts.push_back(randomWord(rng));
         recfile_close(&rf);
-        makeWordStore(&rf, dir.file("LUDB.lbf"));
-        makeWordStore(oracle.get(), dir.file("oracle.lbf"));
-        /* Both stores start alike: words with notes and counters that the key
-        ** can match, some of them deleted so that slots are reused. */
-        std::string seed = randomWordList(rng, 60);
-        importByScan(&rf, seed);
-        importByScan(oracle.get(), seed);
-        for (uint32_t s = 0; s < rf.capacity; s += 3) {
-            if (recfile_get_status(&rf, s) != SLOT_USED) continue;
-            for (RecordFile *r : {&rf, oracle.get()}) {
+        ASSERT_EQ(rewriteTable(path, statuses, texts), 1);
+        writeFileBytes(oraclePath, readFileBytes(path));
+        for (RecordFile *r : {&rf, oracle.get()}) {
+            r->writeAccess = 1;
+            text_copy(r->fileName, sizeof r->fileName,
+                      r == &rf ? path.c_str() : oraclePath.c_str());
+            ASSERT_NE(recfile_open(r), nullptr) << what;
+            /* Notes and counters that the search key can match. */
+            for (uint32_t s = 0; s < capacity; s += 3) {
+                memset(r->textValue, 0, sizeof r->textValue);
                 text_copy(r->textValue, sizeof r->textValue, "the cat a12");
                 recfile_write_field(r, s, NOTES_COLUMN);
                 r->intValue = 49;
                 recfile_write_field(r, s, 5);
-                if (s % 2) recfile_set_status(r, s, SLOT_DELETED);
             }
         }
 
-        std::string text = round == 0 ? std::string() : randomWordList(rng, 300);
+        std::string text = round == 0 ? std::string() : randomWordList(rng, 1 + rng() % 300);
         if (round == 1) {
             text.clear();
             for (int i = 0; i < 4096; ++i)
                 text += (char)(rng() % 256); /* binary garbage */
         }
         int32_t expected = importByScan(oracle.get(), text);
-        EXPECT_EQ(importText(text), expected) << "round " << round;
-        EXPECT_EQ(storedWords(&rf), storedWords(oracle.get())) << "round " << round;
+        EXPECT_EQ(importText(text), expected) << what;
+        EXPECT_EQ(rf.capacity, oracle->capacity) << what;
+        EXPECT_EQ(rf.usedCount, oracle->usedCount) << what;
+        grew += rf.capacity > capacity;
+        shrank += rf.capacity < capacity;
+        recfile_close(&rf);
         recfile_close(oracle.get());
+        EXPECT_TRUE(readFileBytes(path) == readFileBytes(oraclePath)) << what;
+        if (HasFailure()) return;
     }
-}
-
-class EngineStore : public ::testing::Test
-{
-  protected:
-    void SetUp() override { makeWordStore(&g_engine.store, dir.file("LUDB.lbf")); }
-    void TearDown() override { recfile_close(&g_engine.store); }
-    TempDir dir;
-};
-
-TEST_F(EngineStore, FewWordsImportAndSort)
-{
-    for (const char *w : {"zebra", "apple", "mango"})
-        putWord(&g_engine.store, w);
-    writeFileText(dir.file("dImport.txt"),
-                  "kiwi\r\nbanana\r\napple\r\ncherry\r\ndate\r\nfig\r\ngrape\r\nlemon\r\n");
-    EXPECT_EQ(seedWordStore(dir.path().c_str()), 10);
-    EXPECT_EQ(storedWords(&g_engine.store),
-              (std::vector<std::string>{"apple", "banana", "cherry", "date", "fig", "grape", "kiwi",
-                                        "lemon", "mango", "zebra"}));
-}
-
-TEST_F(EngineStore, TooFewWordsAreReportedAsTheyAre)
-{
-    for (const char *w : {"pear", "fig"})
-        putWord(&g_engine.store, w);
-    EXPECT_EQ(seedWordStore(dir.path().c_str()), 2) << "no dImport.txt";
-    EXPECT_EQ(storedWords(&g_engine.store), (std::vector<std::string>{"fig", "pear"}));
-    writeFileText(dir.file("dImport.txt"), "fig\r\nplum\r\n");
-    EXPECT_EQ(seedWordStore(dir.path().c_str()), 3);
-}
-
-TEST_F(EngineStore, EnoughWordsLeaveTheStoreAlone)
-{
-    std::vector<std::string> words;
-    for (int i = 9; i >= 0; --i)
-        words.push_back("word" + std::to_string(i));
-    for (const std::string &w : words)
-        putWord(&g_engine.store, w);
-    writeFileText(dir.file("dImport.txt"), "extra\r\nmore\r\n");
-    EXPECT_EQ(seedWordStore(dir.path().c_str()), 10);
-    EXPECT_EQ(storedWords(&g_engine.store), words) << "neither imported nor sorted";
-
-    recfile_close(&g_engine.store);
-    EXPECT_EQ(seedWordStore(dir.path().c_str()), 0) << "store not open";
-}
-
-TEST_F(EngineStore, ImportWaitsForTheStoreLock)
-{
-    writeFileText(dir.file("list.txt"), "one\r\ntwo\r\n");
-    int32_t added = -1;
-    std::thread importer;
-    {
-        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
-        importer = std::thread([&] { added = importWordFile(dir.file("list.txt").c_str()); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(g_engine.store.usedCount, 0u) << "imported while the lock was held";
-    }
-    importer.join();
-    EXPECT_EQ(added, 2);
-    EXPECT_EQ(storedWords(&g_engine.store), (std::vector<std::string>{"one", "two"}));
+    EXPECT_GT(grew, 0);
+    EXPECT_GT(shrank, 0);
 }
 
 } // namespace

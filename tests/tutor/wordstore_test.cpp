@@ -1,7 +1,9 @@
 /* wordstore_test.cpp -- the word store's schema, new records and the figures
 ** derived from the store. */
 #include <cstring>
+#include <filesystem>
 
+#include "record_file_util.h"
 #include "settings/settings.h"
 #include "tutor_fixture.h"
 #include "util/text.h"
@@ -112,26 +114,68 @@ TEST_F(EngineTest, AddWordRecordFillsTheFirstFreeSlotCleanly)
     EXPECT_EQ(rf->usedCount, 3u);
 }
 
-/* Adding past the capacity grows the store; the caller's wish to keep the
-** capacity survives the growth, which opens the store again. */
-TEST_F(EngineTest, AddWordRecordGrowsTheStoreAndKeepsTheCapacityFlag)
+/* Word Details' New and Copy take their slot through addWordRecord: one
+** allocation, so the capacity policy runs once, whatever it does. Each store
+** holds its words spread out, so that a shrink must compact it first. */
+TEST_F(EngineTest, AddWordRecordRunsTheCapacityPolicyOnce)
+{
+    struct Case {
+        uint32_t capacity, used, wantCapacity;
+    } cases[] = {
+        {307, 135, 297}, /* 44 %: shrinks once */
+        {70, 40, 60},    /* 57 % */
+        {223, 100, 213}, /* 45 % */
+        {60, 41, 50},    /* 68 %: shrinks to 50, where 9 free slots are enough */
+        {100, 91, 110},  /* 91 %: grows once */
+        {100, 80, 100},  /* 80 %, 20 free: stays */
+    };
+    RecordFile *rf = &g_engine.store;
+    const std::string path = rf->fileName;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.capacity) + "/" + std::to_string(c.used));
+        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+        recfile_close(rf);
+        std::vector<std::string> texts(c.capacity);
+        std::vector<std::string> words;
+        std::vector<uint32_t> statuses = spreadStatuses(c.capacity, c.used);
+        for (uint32_t s = 0; s < c.capacity; s++) {
+            if (statuses[s] != SLOT_USED) continue;
+            texts[s] = "w" + std::to_string(s);
+            words.push_back(texts[s]);
+        }
+        ASSERT_EQ(rewriteTable(path, statuses, texts), 1);
+        rf->writeAccess = 1;
+        ASSERT_NE(recfile_open(rf), nullptr);
+
+        int32_t slot = addWordRecord(rf, "copy", "copied notes");
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(rf->capacity, c.wantCapacity);
+        EXPECT_EQ(std::filesystem::file_size(path), rf->firstSlotOffset + 416ull * c.wantCapacity);
+        EXPECT_EQ(wordText(slot), "copy");
+        /* The words keep their order around the new one. */
+        std::vector<std::string> after;
+        for (int32_t s = recfile_used_after(rf, -1); s != -1; s = recfile_used_after(rf, s))
+            if (s != slot) after.push_back(wordText(s));
+        EXPECT_EQ(after, words);
+        EXPECT_EQ(rf->usedCount, c.used + 1);
+    }
+}
+
+/* Adding past the capacity grows the store; the store opens again on the
+** way, which drops the caller's wish to keep the capacity, as any
+** allocation does. */
+TEST_F(EngineTest, AddWordRecordGrowsTheStore)
 {
     std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
     RecordFile *rf = &g_engine.store;
-    for (int32_t keep : {1, 0}) {
-        SCOPED_TRACE(keep);
-        uint32_t capacity = rf->capacity, before = rf->usedCount;
-        rf->keepCapacity = keep;
-        for (uint32_t i = 0; i <= capacity; i++) {
-            std::string w = "w" + std::to_string(keep) + "-" + std::to_string(i);
-            ASSERT_GE(addWordRecord(rf, w.c_str(), ""), 0);
-            ASSERT_EQ(rf->keepCapacity, keep);
-        }
-        EXPECT_GT(rf->capacity, capacity);
-        EXPECT_EQ(rf->usedCount, before + capacity + 1);
-        EXPECT_EQ(wordText(recfile_last_used(rf)),
-                  "w" + std::to_string(keep) + "-" + std::to_string(capacity));
-    }
+    uint32_t capacity = rf->capacity;
+    rf->keepCapacity = 1;
+    for (uint32_t i = 0; i <= capacity; i++)
+        ASSERT_GE(addWordRecord(rf, ("w" + std::to_string(i)).c_str(), ""), 0);
+    EXPECT_GT(rf->capacity, capacity);
+    EXPECT_EQ(rf->keepCapacity, 0);
+    EXPECT_EQ(rf->usedCount, capacity + 1);
+    EXPECT_EQ(wordText(recfile_last_used(rf)), "w" + std::to_string(capacity));
 }
 
 TEST_F(EngineTest, SumColumnCoversUsedSlotsOnly)
