@@ -36,20 +36,7 @@ TEST_F(EngineTest, ClicksRacingResortsLoseNoAnswer)
         }
     });
 
-    /* The first choice must be made before the first click can count. */
-    for (;;) {
-        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
-        if (g_engine.currentWord != -1) break;
-    }
-    go.store(true);
-    for (int i = 0; i < EDITS; i++) {
-        eventWait(&g_engine.idleEvent, ENGINE_WAIT_FOREVER);
-        eventReset(&g_engine.idleEvent);
-        char text[16];
-        std::snprintf(text, sizeof text, "w%05d", (i * 104729 + 13) % 100000);
-        addWord(text);
-        endDetailsDialog();
-    }
+    raceEdits(go, EDITS);
     editsDone.store(true);
     clicker.join();
     ASSERT_EQ(eventWait(&g_engine.idleEvent, 10000), 1);

@@ -208,3 +208,21 @@ void EngineTest::addScrambledWords(int count)
         addWord(text);
     }
 }
+
+void EngineTest::raceEdits(std::atomic<bool> &go, int edits)
+{
+    /* The first choice must be made before the first click can count. */
+    for (;;) {
+        std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
+        if (g_engine.currentWord != -1) break;
+    }
+    go.store(true);
+    for (int i = 0; i < edits; i++) {
+        eventWait(&g_engine.idleEvent, ENGINE_WAIT_FOREVER);
+        eventReset(&g_engine.idleEvent);
+        char text[16];
+        std::snprintf(text, sizeof text, "w%05d", (i * 104729 + 13) % 100000);
+        addWord(text);
+        endDetailsDialog();
+    }
+}

@@ -3,6 +3,7 @@
 #ifndef LUMORA_TUTOR_FIXTURE_H
 #define LUMORA_TUTOR_FIXTURE_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -77,6 +78,10 @@ class EngineTest : public ::testing::Test
     std::string wordText(int32_t slot);
     uint32_t field(int32_t slot, uint32_t column);
     void showWord(int32_t slot); /* makes slot the current word, figures and all */
+    /* With the worker running: waits for its first choice, sets go, then adds
+    ** `edits` words one at a time as Word Details would, each followed by the
+    ** re-sort, and waits for the last re-sort to end. */
+    void raceEdits(std::atomic<bool> &go, int edits);
 
     TempDir dir;
     WindowRecorder win; /* outlives the worker, which TearDown joins */
