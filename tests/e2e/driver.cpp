@@ -44,7 +44,7 @@ static uint32_t readSystemDpi()
     HDC screen = GetDC(nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    return dpi > 0 ? (uint32_t)dpi : BASE_DPI;
+    return dpi > 0 ? (uint32_t)dpi : (uint32_t)BASE_DPI;
 }
 
 StoreView readStore(const std::string &dir)
