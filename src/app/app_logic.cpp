@@ -31,6 +31,23 @@ void clampSizing(WindowRect *r, const MainLayout &m)
     if (r->bottom - r->top > m.windowHeight) r->bottom = r->top + m.windowHeight;
 }
 
+/* v x to / from, rounded to the nearest, halves away from zero. */
+static int64_t inProportion(int64_t v, int64_t to, int64_t from)
+{
+    int64_t n = v * to;
+    return (n >= 0 ? n + from / 2 : n - from / 2) / from;
+}
+
+void sizeAtNewDpi(int32_t w, int32_t h, uint32_t fromDpi, uint32_t toDpi, int32_t *outW,
+                  int32_t *outH)
+{
+    MainLayout from = scaledLayout(fromDpi), to = scaledLayout(toDpi);
+    int64_t sw = inProportion(w, to.windowWidth, from.windowWidth);
+    int64_t sh = inProportion(h, to.windowHeight, from.windowHeight);
+    *outW = (int32_t)(sw < 0 ? 0 : sw > to.windowWidth ? to.windowWidth : sw);
+    *outH = (int32_t)(sh < 0 ? 0 : sh > to.windowHeight ? to.windowHeight : sh);
+}
+
 /* Whether w x h is the window's full size at some scaling the layout
 ** takes. A width belongs to at most two neighbouring DPIs, so the search
 ** starts next to the DPI the width suggests. */

@@ -32,6 +32,14 @@ struct WindowRect {
 ** right and bottom edges giving way. */
 void clampSizing(WindowRect *r, const MainLayout &m);
 
+/* The outer size that a w x h window shown at fromDpi takes at toDpi, when
+** it moves to a monitor of another scaling: each side in the proportion of
+** the window's full sizes at the two DPIs (halves away from zero), so the
+** full size becomes the full size exactly, and never beyond the full size
+** at toDpi, which sizing would not allow. */
+void sizeAtNewDpi(int32_t w, int32_t h, uint32_t fromDpi, uint32_t toDpi, int32_t *outW,
+                  int32_t *outH);
+
 /* Fits a window placement read from the settings file to the window as it
 ** is shown now, with the table m of the window's DPI and the work area of
 ** the monitor that the placement's rectangle lies nearest, both in the

@@ -212,6 +212,21 @@ static void onDpiChanged(HWND hwnd, WPARAM wp, LPARAM lp)
     InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+/* Asked before a move to a monitor of another scaling: the size there,
+** where the window's outer size follows the table rather than the plain
+** ratio of the DPIs. Returns TRUE: the size is given. */
+static LRESULT onGetDpiScaledSize(HWND hwnd, WPARAM wp, LPARAM lp)
+{
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    SIZE *size = (SIZE *)lp;
+    int32_t w, h;
+    sizeAtNewDpi(r.right - r.left, r.bottom - r.top, g_app.dpi, (uint32_t)wp, &w, &h);
+    size->cx = w;
+    size->cy = h;
+    return TRUE;
+}
+
 static void onCreate(HWND hwnd)
 {
     g_app.mainWindow = hwnd;
@@ -230,6 +245,7 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_PAINT: onPaint(hwnd); return 0;
     case WM_SIZE: onSize(hwnd, lp); return 0;
     case WM_SIZING: onSizing(lp); return TRUE;
+    case WM_GETDPISCALEDSIZE: return onGetDpiScaledSize(hwnd, wp, lp);
     case WM_DPICHANGED: onDpiChanged(hwnd, wp, lp); return 0;
     case WM_LBUTTONUP: onLButtonUp(lp); return 0;
     case WM_TIMER:

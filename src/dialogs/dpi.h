@@ -10,9 +10,14 @@
 #include "dialogs/dpi_logic.h"
 
 /* Sent when a window moves to a monitor of another scaling; the headers
-** offer it only to programs built for Windows 7 and later. */
+** offer these only to programs built for newer Windows. */
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
+#endif
+/* Sent before WM_DPICHANGED to per-monitor (v2) windows, asking for the
+** size at the new DPI (Windows 10 1703 and later). */
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4
 #endif
 
 /* The DPI of the monitor the window is shown on, as the window sees it

@@ -82,6 +82,28 @@ TEST(Sizing, NeverLargerThanTheStartingSize)
     }
 }
 
+TEST(Sizing, AMoveToAnotherScalingKeepsTheProportions)
+{
+    struct Case {
+        uint32_t from, to;
+        int32_t w, h, wantW, wantH;
+    } cases[] = {
+        {96, 144, 620, 355, 930, 533}, /* full size to full size */
+        {96, 192, 620, 355, 1240, 710},  {144, 96, 930, 533, 620, 355},
+        {192, 144, 1240, 710, 930, 533}, {120, 144, 775, 444, 930, 533},
+        {96, 144, 400, 300, 600, 450},  /* 300 x 533 / 355 = 450.4 */
+        {144, 96, 300, 200, 200, 133},  /* 200 x 355 / 533 = 133.2 */
+        {96, 144, 1000, 600, 930, 533}, /* never beyond the full size */
+        {96, 96, 500, 300, 500, 300},    {144, 192, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        int32_t w, h;
+        sizeAtNewDpi(c.w, c.h, c.from, c.to, &w, &h);
+        EXPECT_EQ(w, c.wantW) << c.w << " from " << c.from << " to " << c.to;
+        EXPECT_EQ(h, c.wantH) << c.h << " from " << c.from << " to " << c.to;
+    }
+}
+
 /* A placement as the settings file holds it, with a normal rectangle. */
 static SavedPlacement placementAt(int32_t show, int32_t l, int32_t t, int32_t r, int32_t b)
 {

@@ -260,6 +260,25 @@ bool sendDpiChanged(Program &p, uint32_t dpi, const RECT &suggested)
     return true;
 }
 
+/* WM_GETDPISCALEDSIZE, which Windows sends before WM_DPICHANGED: the size
+** that the program asks for at dpi, read back from its memory; 0 x 0 when
+** it gave none. */
+SIZE askScaledSize(Program &p, uint32_t dpi)
+{
+    SIZE size = {0, 0};
+    void *remote =
+        VirtualAllocEx(p.handle(), nullptr, sizeof size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote || !WriteProcessMemory(p.handle(), remote, &size, sizeof size, nullptr))
+        return size;
+    DWORD_PTR given = 0;
+    SendMessageTimeoutA(p.main, 0x02E4 /* WM_GETDPISCALEDSIZE */, dpi, (LPARAM)remote,
+                        SMTO_ABORTIFHUNG, 5000, &given);
+    if (!given || !ReadProcessMemory(p.handle(), remote, &size, sizeof size, nullptr))
+        size = SIZE{0, 0};
+    VirtualFreeEx(p.handle(), remote, 0, MEM_RELEASE);
+    return size;
+}
+
 /* The About dialog's page text, placed in pixels at 100 %, scaled. */
 void checkAbout(Program &p)
 {
@@ -334,6 +353,10 @@ void testDpi()
     ** the other table, its fonts and its hit areas; then back. */
     uint32_t other = g_dpi == 144 ? 192 : 144;
     MainLayout mo = scaledLayout(other);
+    SIZE asked = askScaledSize(p, other);
+    check(asked.cx == mo.windowWidth && asked.cy == mo.windowHeight,
+          "asked for its size at the other scaling, the window gives that scaling's full size",
+          "%ld x %ld", asked.cx, asked.cy);
     RECT suggested = {50, 40, 50 + mo.windowWidth, 40 + mo.windowHeight};
     if (sendDpiChanged(p, other, suggested)) {
         windowAt(p.main, 50, 40, mo.windowWidth, mo.windowHeight,
