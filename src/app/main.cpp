@@ -176,13 +176,18 @@ static void placeMainWindow(HWND hwnd)
         if (GetWindowPlacement(hwnd, &wp)) memcpy(saved, &wp, sizeof *saved);
         return;
     }
-    fitPlacement(saved, g_app.layout, workAreaNear(*saved));
+    const SavedPlacement read = *saved;
+    fitPlacement(saved, g_app.layout, workAreaNear(read));
     /* Per-monitor awareness: the window takes the DPI of the monitor it
     ** lies on, through WM_DPICHANGED. Moved there hidden first, it is then
-    ** fitted again with that monitor's geometry. */
+    ** fitted afresh, from the placement as read, with that monitor's
+    ** geometry. */
     uint32_t dpi = g_app.dpi;
     applyPlacement(hwnd, *saved, SW_HIDE);
-    if (g_app.dpi != dpi) fitPlacement(saved, g_app.layout, workAreaNear(*saved));
+    if (g_app.dpi != dpi) {
+        *saved = read;
+        fitPlacement(saved, g_app.layout, workAreaNear(read));
+    }
     applyPlacement(hwnd, *saved, (UINT)saved->showCmd);
 }
 
