@@ -10,8 +10,12 @@ same bytes).
 
 lumora.ico (icon 500): an open book under a large letter A on a blue tile,
 at 32x32 and 16x16 with a 256-colour palette and at 48x48 and 32x32 with
-an alpha channel.  book.ico (icon 502): an open book with the letters a, b
-and c on its pages, at 48x48 and 32x32 with alpha.  Plain Python only, so
+an alpha channel; then, with alpha, the sizes that Windows asks for at
+other scalings (small and large icon: 20 and 40 at 125 %, 24 and 48 at
+150 %, 32 and 64 at 200 %).  book.ico (icon 502): an open book with the
+letters a, b and c on its pages, at 48x48 and 32x32 with alpha, and at
+64x64 for the About dialog at 200 %.  New sizes are added after the old
+ones, whose pictures stay byte for byte as they were.  Plain Python only, so
 the icons can be redrawn anywhere; the folder given (default: the current
 one) receives both files.
 """
@@ -176,5 +180,6 @@ def write_ico(path, layers, formats):
 
 if __name__ == "__main__":
     folder = sys.argv[1] if len(sys.argv) > 1 else "."
-    write_ico(folder + "/lumora.ico", app_layers(), [(32, 8), (16, 8), (48, 32), (32, 32)])
-    write_ico(folder + "/book.ico", book_layers(), [(48, 32), (32, 32)])
+    write_ico(folder + "/lumora.ico", app_layers(),
+              [(32, 8), (16, 8), (48, 32), (32, 32), (20, 32), (24, 32), (40, 32), (64, 32)])
+    write_ico(folder + "/book.ico", book_layers(), [(48, 32), (32, 32), (64, 32)])

@@ -15,6 +15,8 @@
 #                                 cannot be converted)
 #   screenshot PNG [X Y W H]      the screen, or that area of it, as PNG
 #
+# The Xvfb screen is 1024x768 at 24 bits unless LUMORA_SCREEN names another
+# (WxHxDEPTH), as a run at 200 % needs for a window of 1240 x 710.
 # xvfb_start and xvfb_stop alone serve what needs a display but no clone
 # (mkprefix.sh). Each clone and each Xvfb belongs to one run, so runs can go
 # side by side and stopping one never touches another.
@@ -29,7 +31,7 @@ xvfb_start()
     local dfile i
     dfile=$(mktemp)
     # -displayfd lets the server pick a free display number and report it.
-    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$dfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 5 -screen 0 "${LUMORA_SCREEN:-1024x768x24}" -nolisten tcp 5>"$dfile" >/dev/null 2>&1 &
     XVFB_PID=$!
     for i in $(seq 1 250); do
         [ -s "$dfile" ] && break

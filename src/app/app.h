@@ -21,6 +21,8 @@ struct App {
     char installDir[PATH_SIZE]; /* the program's folder, ending with a backslash */
     char dataDir[PATH_SIZE];    /* settings and word store, ending with a backslash */
     uint32_t clientW, clientH;  /* the client size as the last WM_SIZE gave it */
+    uint32_t dpi;               /* the main window's DPI; set by WM_CREATE and WM_DPICHANGED */
+    MainLayout layout;          /* the geometry at that DPI: scaledLayout(dpi) */
     HBITMAP backBuffer;         /* client-sized off-screen copy; null after a resize */
     int32_t shutdownSaved;      /* the shutdown save has run */
 };
@@ -29,8 +31,17 @@ extern App g_app; /* window thread only */
 /* The main window's class procedure. */
 LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
-/* Draws the whole window content into dc, w x h pixels, from the last copy
-** of the engine's figures that the paint handler took; used on the back buffer. */
+/* Takes dpi (through layoutDpi) as the main window's DPI: g_app.dpi and
+** g_app.layout follow it. */
+void useDpi(uint32_t dpi);
+
+/* Icon 500 at the size the platform asks for at dpi: the large icon is 32
+** pixels square at 96 DPI, the small one 16, both scaled by scaleForDpi. */
+HICON loadProgramIcon(bool large, uint32_t dpi);
+
+/* Draws the whole window content into dc, w x h pixels, in the geometry of
+** g_app.layout, from the last copy of the engine's figures that the paint
+** handler took; used on the back buffer. */
 void paintMainWindow(HDC dc, int w, int h);
 
 /* The word the window shows now, as last painted. */

@@ -25,10 +25,73 @@ size_t formatStatistics(uint32_t correct, uint32_t attempts, char out[STATS_TEXT
     return text_append(out, STATS_TEXT_SIZE, "%)");
 }
 
-void clampSizing(WindowRect *r)
+void clampSizing(WindowRect *r, const MainLayout &m)
 {
-    if (r->right - r->left > MAIN_WINDOW_WIDTH) r->right = r->left + MAIN_WINDOW_WIDTH;
-    if (r->bottom - r->top > MAIN_WINDOW_HEIGHT) r->bottom = r->top + MAIN_WINDOW_HEIGHT;
+    if (r->right - r->left > m.windowWidth) r->right = r->left + m.windowWidth;
+    if (r->bottom - r->top > m.windowHeight) r->bottom = r->top + m.windowHeight;
+}
+
+/* v x to / from, rounded to the nearest, halves away from zero. */
+static int64_t inProportion(int64_t v, int64_t to, int64_t from)
+{
+    int64_t n = v * to;
+    return (n >= 0 ? n + from / 2 : n - from / 2) / from;
+}
+
+void sizeAtNewDpi(int32_t w, int32_t h, uint32_t fromDpi, uint32_t toDpi, int32_t *outW,
+                  int32_t *outH)
+{
+    MainLayout from = scaledLayout(fromDpi), to = scaledLayout(toDpi);
+    int64_t sw = inProportion(w, to.windowWidth, from.windowWidth);
+    int64_t sh = inProportion(h, to.windowHeight, from.windowHeight);
+    *outW = (int32_t)(sw < 0 ? 0 : sw > to.windowWidth ? to.windowWidth : sw);
+    *outH = (int32_t)(sh < 0 ? 0 : sh > to.windowHeight ? to.windowHeight : sh);
+}
+
+/* Whether w x h is the window's full size at some scaling the layout
+** takes. A width belongs to at most two neighbouring DPIs, so the search
+** starts next to the DPI the width suggests. */
+static bool fullSizeAtSomeDpi(int64_t w, int64_t h)
+{
+    if (w < MAIN_WINDOW_WIDTH || h < MAIN_WINDOW_HEIGHT) return false;
+    int64_t guess = w * BASE_DPI / MAIN_WINDOW_WIDTH;
+    for (int64_t dpi = guess - 1; dpi <= guess + 1; dpi++) {
+        if (dpi < BASE_DPI || dpi > MAX_DPI) continue;
+        if (scaleForDpi(MAIN_WINDOW_WIDTH, (uint32_t)dpi) == w &&
+            scaleForDpi(MAIN_WINDOW_HEIGHT, (uint32_t)dpi) == h)
+            return true;
+    }
+    return false;
+}
+
+/* Moves the span [*lo, *hi) into [areaLo, areaHi) without changing its
+** length; a span longer than the area starts where the area starts. The
+** span's length is positive and within the 32-bit range (makePlacementSafe
+** saw to both), so only the move is taken in 64 bits. */
+static void moveInto(int32_t *lo, int32_t *hi, int32_t areaLo, int32_t areaHi)
+{
+    int64_t len = (int64_t)*hi - *lo;
+    int64_t start = *lo;
+    if (start + len > areaHi) start = (int64_t)areaHi - len;
+    if (start < areaLo) start = areaLo;
+    if (start + len > INT32_MAX) start = INT32_MAX - len;
+    *lo = (int32_t)start;
+    *hi = (int32_t)(start + len);
+}
+
+void fitPlacement(SavedPlacement *p, const MainLayout &m, const WindowRect &workArea)
+{
+    int64_t w = (int64_t)p->normalRight - p->normalLeft;
+    int64_t h = (int64_t)p->normalBottom - p->normalTop;
+    if (fullSizeAtSomeDpi(w, h) && p->normalLeft <= INT32_MAX - m.windowWidth &&
+        p->normalTop <= INT32_MAX - m.windowHeight) {
+        p->normalRight = p->normalLeft + m.windowWidth;
+        p->normalBottom = p->normalTop + m.windowHeight;
+    }
+    makePlacementSafe(p, m.windowWidth, m.windowHeight);
+    if (workArea.right <= workArea.left || workArea.bottom <= workArea.top) return;
+    moveInto(&p->normalLeft, &p->normalRight, workArea.left, workArea.right);
+    moveInto(&p->normalTop, &p->normalBottom, workArea.top, workArea.bottom);
 }
 
 /* Division that rounds towards minus infinity, so that a screen smaller than

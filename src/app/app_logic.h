@@ -13,8 +13,6 @@
 #include "settings/settings.h"
 
 enum {
-    MAIN_WINDOW_WIDTH = 620, /* outer size, and the most that sizing allows */
-    MAIN_WINDOW_HEIGHT = 355,
     STATS_TEXT_SIZE = 40, /* "4294967295 of 4294967295 (100%)" and its terminator */
 };
 
@@ -30,8 +28,37 @@ struct WindowRect {
 };
 
 /* Clamps a rectangle proposed while the user drags the frame: never wider
-** than 620 or taller than 355, the right and bottom edges giving way. */
-void clampSizing(WindowRect *r);
+** or taller than the window size of the table m (620 x 355 at 96 DPI), the
+** right and bottom edges giving way. */
+void clampSizing(WindowRect *r, const MainLayout &m);
+
+/* The outer size that a w x h window shown at fromDpi takes at toDpi, when
+** it moves to a monitor of another scaling: each side in the proportion of
+** the window's full sizes at the two DPIs (halves away from zero), so the
+** full size becomes the full size exactly, and never beyond the full size
+** at toDpi, which sizing would not allow. */
+void sizeAtNewDpi(int32_t w, int32_t h, uint32_t fromDpi, uint32_t toDpi, int32_t *outW,
+                  int32_t *outH);
+
+/* Fits a window placement read from the settings file to the window as it
+** is shown now, with the table m of the window's DPI and the work area of
+** the monitor that the placement's rectangle lies nearest, both in the
+** placement's own (workspace) coordinates. The file holds the placement as
+** the platform gave it, in pixels at the scaling of the day it was saved,
+** which the file does not record; so, in this order:
+**   - a rectangle exactly the full size of the window at some scaling
+**     (620 x 355 at 96 DPI, 930 x 533 at 144, ...), which is what a window
+**     never resized by hand keeps, takes the full size of m: a window saved
+**     at 100 % opens whole at 150 %, and one saved at 150 % is not too large
+**     at 100 %;
+**   - makePlacementSafe (settings.h) with m's window size: a damaged show
+**     state becomes normal, and a rectangle larger than the window may be
+**     at this scaling gives way on the right and at the bottom;
+**   - a rectangle reaching beyond the work area is moved into it, keeping
+**     its size; one larger than the area lies at its left or top edge.
+** At an unchanged scaling and screen a saved placement is applied as read:
+** its full size is the full size of m, and it lies within the work area. */
+void fitPlacement(SavedPlacement *p, const MainLayout &m, const WindowRect &workArea);
 
 /* The origin that centres a w x h window on a screen, halves rounded down. */
 void centredOrigin(int32_t screenW, int32_t screenH, int32_t w, int32_t h, int32_t *x, int32_t *y);

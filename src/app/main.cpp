@@ -11,8 +11,11 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <climits>
+
 #include "app/store_logic.h"
 #include "dialogs/dialog_host.h"
+#include "dialogs/dpi.h"
 #include "dialogs/question_box.h"
 #include "resources/resource.h"
 #include "resources/version.h"
@@ -94,39 +97,97 @@ static int loadData()
 
 static HWND createMainWindow()
 {
+    /* The window's monitor is known once the window exists; until then
+    ** the system DPI is the best guess (and with system awareness the only
+    ** DPI there is). */
+    uint32_t dpi = systemDpi();
     WNDCLASSA wc = {};
     wc.style = CS_BYTEALIGNWINDOW;
     wc.lpfnWndProc = mainWindowProc;
     wc.hInstance = g_app.instance;
-    wc.hIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_LUMORA), IMAGE_ICON, 32, 32,
-                                 LR_DEFAULTCOLOR);
+    wc.hIcon = loadProgramIcon(true, dpi);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     wc.lpszClassName = "LUMRDLG";
     RegisterClassA(&wc);
 
+    MainLayout m = scaledLayout(dpi);
+    int32_t screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     int32_t x, y;
-    centredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), MAIN_WINDOW_WIDTH,
-                  MAIN_WINDOW_HEIGHT, &x, &y);
-    return CreateWindowExA(
+    centredOrigin(screenW, screenH, m.windowWidth, m.windowHeight, &x, &y);
+    HWND hwnd = CreateWindowExA(
         0, "LUMRDLG", LUMORA_TITLE, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, x, y,
-        MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT, nullptr, nullptr, g_app.instance, nullptr);
+        m.windowWidth, m.windowHeight, nullptr, nullptr, g_app.instance, nullptr);
+    /* Per-monitor awareness: the primary monitor's scaling may have changed
+    ** since the user signed in, which the system DPI does not follow. */
+    if (hwnd && g_app.dpi != dpi) {
+        const MainLayout &shown = g_app.layout;
+        centredOrigin(screenW, screenH, shown.windowWidth, shown.windowHeight, &x, &y);
+        SetWindowPos(hwnd, nullptr, x, y, shown.windowWidth, shown.windowHeight,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return hwnd;
 }
 
-static void placeMainWindow(HWND hwnd)
+static LONG clampToLong(int64_t v)
+{
+    return v > LONG_MAX ? LONG_MAX : v < LONG_MIN ? LONG_MIN : (LONG)v;
+}
+
+/* The work area of the monitor nearest the placement's rectangle, in the
+** placement's workspace coordinates: screen coordinates less the origin of
+** the primary monitor's work area. An empty area when none is known. */
+static WindowRect workAreaNear(const SavedPlacement &p)
+{
+    RECT primary = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &primary, 0);
+    RECT r = {clampToLong((int64_t)p.normalLeft + primary.left),
+              clampToLong((int64_t)p.normalTop + primary.top),
+              clampToLong((int64_t)p.normalRight + primary.left),
+              clampToLong((int64_t)p.normalBottom + primary.top)};
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    if (!GetMonitorInfoA(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi))
+        return WindowRect{0, 0, 0, 0};
+    return WindowRect{mi.rcWork.left - primary.left, mi.rcWork.top - primary.top,
+                      mi.rcWork.right - primary.left, mi.rcWork.bottom - primary.top};
+}
+
+static void applyPlacement(HWND hwnd, const SavedPlacement &p, UINT showCmd)
 {
     WINDOWPLACEMENT wp;
-    if (g_settings.placement.minX == PLACEMENT_UNSET) {
+    memcpy(&wp, &p, sizeof wp);
+    wp.length = sizeof wp;
+    wp.showCmd = showCmd;
+    SetWindowPlacement(hwnd, &wp);
+}
+
+/* A saved placement is fitted to the window's scaling and to the screen
+** (fitPlacement) before it is applied; the fitted placement is also what
+** the next exit saves, unless the window moves. */
+static void placeMainWindow(HWND hwnd)
+{
+    SavedPlacement *saved = &g_settings.placement;
+    if (saved->minX == PLACEMENT_UNSET) {
         ShowWindow(hwnd, SW_SHOW);
+        WINDOWPLACEMENT wp;
         wp.length = sizeof wp;
-        if (GetWindowPlacement(hwnd, &wp))
-            memcpy(&g_settings.placement, &wp, sizeof g_settings.placement);
+        if (GetWindowPlacement(hwnd, &wp)) memcpy(saved, &wp, sizeof *saved);
         return;
     }
-    makePlacementSafe(&g_settings.placement, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
-    memcpy(&wp, &g_settings.placement, sizeof wp);
-    wp.length = sizeof wp;
-    SetWindowPlacement(hwnd, &wp);
+    const SavedPlacement read = *saved;
+    fitPlacement(saved, g_app.layout, workAreaNear(read));
+    /* Per-monitor awareness: the window takes the DPI of the monitor it
+    ** lies on, through WM_DPICHANGED. Moved there hidden first, it is then
+    ** fitted afresh, from the placement as read, with that monitor's
+    ** geometry. */
+    uint32_t dpi = g_app.dpi;
+    applyPlacement(hwnd, *saved, SW_HIDE);
+    if (g_app.dpi != dpi) {
+        *saved = read;
+        fitPlacement(saved, g_app.layout, workAreaNear(read));
+    }
+    applyPlacement(hwnd, *saved, (UINT)saved->showCmd);
 }
 
 static void postToMainWindow(void *hwnd, uint32_t msg, uint32_t wparam)

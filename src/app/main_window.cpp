@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dialogs/dialog_host.h"
+#include "dialogs/dpi.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
@@ -80,7 +81,7 @@ void paintMainWindow(HDC dc, int w, int h)
     RECT all = {0, 0, w, h};
     FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
 
-    const MainLayout &m = MAIN_LAYOUT;
+    const MainLayout &m = g_app.layout;
     HBRUSH panel = CreateSolidBrush(PANEL_COLOUR);
     HGDIOBJ oldBrush = SelectObject(dc, panel);
     roundRect(dc, m.wordPanel, m.cornerSize);
@@ -156,14 +157,14 @@ static void onSizing(LPARAM lp)
 {
     RECT *r = (RECT *)lp;
     WindowRect w = {r->left, r->top, r->right, r->bottom};
-    clampSizing(&w);
+    clampSizing(&w, g_app.layout);
     r->right = w.right;
     r->bottom = w.bottom;
 }
 
 static void onLButtonUp(LPARAM lp)
 {
-    switch (hitTestButtons(LOWORD(lp), HIWORD(lp))) {
+    switch (hitTestButtons(g_app.layout, LOWORD(lp), HIWORD(lp))) {
     case HIT_CORRECT:
         recordAnswer(1);
         selectNextWord();
@@ -177,9 +178,59 @@ static void onLButtonUp(LPARAM lp)
     }
 }
 
+void useDpi(uint32_t dpi)
+{
+    g_app.dpi = layoutDpi(dpi);
+    g_app.layout = scaledLayout(g_app.dpi);
+}
+
+HICON loadProgramIcon(bool large, uint32_t dpi)
+{
+    int size = scaleForDpi(large ? 32 : 16, dpi);
+    return (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_LUMORA), IMAGE_ICON, size, size,
+                             LR_DEFAULTCOLOR);
+}
+
+/* Moved to a monitor of another scaling: the window takes the rectangle
+** that Windows suggests (the same window scaled, where the move left it),
+** the geometry of the new DPI and icons of its sizes; the next paint draws
+** with fonts of the new heights, since every paint makes its fonts from the
+** geometry. The icons set here are the window's own (the class keeps its
+** icon); each one replaced was loaded here before, so it is destroyed. */
+static void onDpiChanged(HWND hwnd, WPARAM wp, LPARAM lp)
+{
+    useDpi(HIWORD(wp));
+    const RECT *r = (const RECT *)lp;
+    SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const WPARAM kinds[] = {ICON_BIG, ICON_SMALL};
+    for (WPARAM kind : kinds) {
+        HICON icon = loadProgramIcon(kind == ICON_BIG, g_app.dpi);
+        HICON old = (HICON)SendMessageA(hwnd, WM_SETICON, kind, (LPARAM)icon);
+        if (old) DestroyIcon(old);
+    }
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+/* Asked before a move to a monitor of another scaling: the size there,
+** where the window's outer size follows the table rather than the plain
+** ratio of the DPIs. Returns TRUE: the size is given. */
+static LRESULT onGetDpiScaledSize(HWND hwnd, WPARAM wp, LPARAM lp)
+{
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    SIZE *size = (SIZE *)lp;
+    int32_t w, h;
+    sizeAtNewDpi(r.right - r.left, r.bottom - r.top, g_app.dpi, (uint32_t)wp, &w, &h);
+    size->cx = w;
+    size->cy = h;
+    return TRUE;
+}
+
 static void onCreate(HWND hwnd)
 {
     g_app.mainWindow = hwnd;
+    useDpi(windowDpi(hwnd));
     g_dialogHost.tooltip = CreateWindowExA(
         WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
         CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, g_app.instance, nullptr);
@@ -194,6 +245,8 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_PAINT: onPaint(hwnd); return 0;
     case WM_SIZE: onSize(hwnd, lp); return 0;
     case WM_SIZING: onSizing(lp); return TRUE;
+    case WM_GETDPISCALEDSIZE: return onGetDpiScaledSize(hwnd, wp, lp);
+    case WM_DPICHANGED: onDpiChanged(hwnd, wp, lp); return 0;
     case WM_LBUTTONUP: onLButtonUp(lp); return 0;
     case WM_TIMER:
         KillTimer(hwnd, REPAINT_TIMER);

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "dialogs/dialog_host.h"
+#include "dialogs/dpi.h"
 #include "dialogs/tooltip.h"
 #include "resources/resource.h"
 #include "util/text.h"
@@ -40,9 +41,18 @@ static void shellOpen(const char *what)
     ShellExecuteA(nullptr, nullptr, what, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+/* The page text's place, in pixels at 96 DPI (not dialog units), scaled
+** like the dialog itself. */
+static void placePageText(HWND dlg)
+{
+    uint32_t dpi = windowDpi(dlg);
+    MoveWindow(GetDlgItem(dlg, IDC_ABOUT_PAGE_TEXT), scaleForDpi(5, dpi), scaleForDpi(190, dpi),
+               scaleForDpi(290, dpi), scaleForDpi(140, dpi), TRUE);
+}
+
 static void showPage(HWND dlg, int page)
 {
-    MoveWindow(GetDlgItem(dlg, IDC_ABOUT_PAGE_TEXT), 5, 190, 290, 140, TRUE);
+    placePageText(dlg);
     SendDlgItemMessageA(dlg, IDC_ABOUT_PAGES, CB_SETCURSEL, (WPARAM)page, 0);
     /* The page button has a role on "Prog Dirs" only. */
     HWND button = GetDlgItem(dlg, IDC_ABOUT_PAGE_BUTTON);

@@ -1,6 +1,11 @@
 /* question_box_logic.cpp -- the question box's record and its defaults. */
 #include "dialogs/question_box_logic.h"
 
+#include "dialogs/dpi_logic.h"
+
+/* The two font heights at 96 DPI. */
+enum { LARGE_FONT_HEIGHT = 20, SMALL_FONT_HEIGHT = 16 };
+
 QuestionBoxParams g_question = {nullptr, nullptr, nullptr, 0, 1, 0};
 
 void questionBoxReset(QuestionBoxParams *q)
@@ -12,7 +17,12 @@ void questionBoxReset(QuestionBoxParams *q)
     q->topmost = 1;
 }
 
-int32_t questionBoxMessageHeight(uint32_t mode)
+int32_t questionBoxMessageHeight(uint32_t mode, uint32_t dpi)
 {
-    return mode >= 10 ? 16 : 20;
+    return scaleForDpi(mode >= 10 ? SMALL_FONT_HEIGHT : LARGE_FONT_HEIGHT, dpi);
+}
+
+int32_t questionBoxButtonHeight(uint32_t dpi)
+{
+    return scaleForDpi(LARGE_FONT_HEIGHT, dpi);
 }

@@ -28,7 +28,13 @@ extern QuestionBoxParams g_question;
 /* Puts mode, the texts and topmost back to their defaults; result stays. */
 void questionBoxReset(QuestionBoxParams *q);
 
-/* Height of the message font for a mode (16 for 10 or more, else 20). */
-int32_t questionBoxMessageHeight(uint32_t mode);
+/* Height in pixels of the message font for a mode, in a box shown at dpi:
+** at 96 DPI 16 for mode 10 or more, else 20; scaled by scaleForDpi
+** (dialogs/dpi_logic.h) at other scalings, 24 and 30 at 144 DPI. */
+int32_t questionBoxMessageHeight(uint32_t mode, uint32_t dpi);
+
+/* Height in pixels of the buttons' font in a box shown at dpi: 20 at 96 DPI,
+** scaled likewise. */
+int32_t questionBoxButtonHeight(uint32_t dpi);
 
 #endif

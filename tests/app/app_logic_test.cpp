@@ -52,27 +52,136 @@ TEST(HitTest, BoundsOfTheThreeButtons)
         {500, 302, HIT_NONE},      {16, 65535, HIT_NONE},     {65535, 280, HIT_NONE},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(hitTestButtons(c.x, c.y), c.hit) << "x " << c.x << " y " << c.y;
+        EXPECT_EQ(hitTestButtons(MAIN_LAYOUT, c.x, c.y), c.hit) << "x " << c.x << " y " << c.y;
 }
 
 TEST(Sizing, NeverLargerThanTheStartingSize)
 {
     struct Case {
+        uint32_t dpi;
         WindowRect in, out;
     } cases[] = {
-        {{100, 100, 800, 500}, {100, 100, 720, 455}}, /* both too large */
-        {{100, 100, 720, 455}, {100, 100, 720, 455}}, /* exactly the limit */
-        {{100, 100, 400, 200}, {100, 100, 400, 200}}, /* smaller stays */
-        {{-100, 50, 620, 300}, {-100, 50, 520, 300}}, /* left edge dragged out */
-        {{0, -200, 300, 355}, {0, -200, 300, 155}},   /* top edge dragged out */
+        {96, {100, 100, 800, 500}, {100, 100, 720, 455}}, /* both too large */
+        {96, {100, 100, 720, 455}, {100, 100, 720, 455}}, /* exactly the limit */
+        {96, {100, 100, 400, 200}, {100, 100, 400, 200}}, /* smaller stays */
+        {96, {-100, 50, 620, 300}, {-100, 50, 520, 300}}, /* left edge dragged out */
+        {96, {0, -200, 300, 355}, {0, -200, 300, 155}},   /* top edge dragged out */
+        /* At 150 % and 200 % the limit is the window's size there. */
+        {144, {100, 100, 1100, 700}, {100, 100, 1030, 633}},
+        {144, {100, 100, 1030, 633}, {100, 100, 1030, 633}},
+        {144, {100, 100, 800, 500}, {100, 100, 800, 500}},
+        {192, {-300, 0, 2000, 2000}, {-300, 0, 940, 710}},
     };
     for (const Case &c : cases) {
         WindowRect r = c.in;
-        clampSizing(&r);
-        EXPECT_EQ(r.left, c.out.left);
-        EXPECT_EQ(r.top, c.out.top);
-        EXPECT_EQ(r.right, c.out.right);
-        EXPECT_EQ(r.bottom, c.out.bottom);
+        clampSizing(&r, scaledLayout(c.dpi));
+        EXPECT_EQ(r.left, c.out.left) << c.dpi;
+        EXPECT_EQ(r.top, c.out.top) << c.dpi;
+        EXPECT_EQ(r.right, c.out.right) << c.dpi;
+        EXPECT_EQ(r.bottom, c.out.bottom) << c.dpi;
+    }
+}
+
+TEST(Sizing, AMoveToAnotherScalingKeepsTheProportions)
+{
+    struct Case {
+        uint32_t from, to;
+        int32_t w, h, wantW, wantH;
+    } cases[] = {
+        {96, 144, 620, 355, 930, 533}, /* full size to full size */
+        {96, 192, 620, 355, 1240, 710},  {144, 96, 930, 533, 620, 355},
+        {192, 144, 1240, 710, 930, 533}, {120, 144, 775, 444, 930, 533},
+        {96, 144, 400, 300, 600, 450},  /* 300 x 533 / 355 = 450.4 */
+        {144, 96, 300, 200, 200, 133},  /* 200 x 355 / 533 = 133.2 */
+        {96, 144, 1000, 600, 930, 533}, /* never beyond the full size */
+        {96, 96, 500, 300, 500, 300},    {144, 192, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        int32_t w, h;
+        sizeAtNewDpi(c.w, c.h, c.from, c.to, &w, &h);
+        EXPECT_EQ(w, c.wantW) << c.w << " from " << c.from << " to " << c.to;
+        EXPECT_EQ(h, c.wantH) << c.h << " from " << c.from << " to " << c.to;
+    }
+}
+
+/* A placement as the settings file holds it, with a normal rectangle. */
+static SavedPlacement placementAt(int32_t show, int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    return SavedPlacement{44, 0, show, 0, 0, -1, -1, l, t, r, b};
+}
+
+TEST(Placement, FittedToTheScalingAndTheScreen)
+{
+    const WindowRect screen = {0, 0, 1024, 768};
+    struct Case {
+        uint32_t dpi;
+        WindowRect area;
+        int32_t show;
+        WindowRect saved, want; /* the normal rectangle as saved and as applied */
+    } cases[] = {
+        /* saved and shown at 100 %: as read */
+        {96, screen, 1, {40, 30, 560, 330}, {40, 30, 560, 330}},
+        /* full size at 100 %: as read */
+        {96, screen, 1, {100, 50, 720, 405}, {100, 50, 720, 405}},
+        /* full at 150 %, shown at 100 % */
+        {96, screen, 1, {40, 30, 970, 563}, {40, 30, 660, 385}},
+        /* full at 100 %, shown at 150 % */
+        {144, screen, 1, {40, 30, 660, 385}, {40, 30, 970, 563}},
+        /* full at 125 %, shown at 200 % */
+        {192, {0, 0, 2000, 1200}, 1, {0, 0, 775, 444}, {0, 0, 1240, 710}},
+        /* smaller by hand at 100 %, shown at 150 % */
+        {144, screen, 1, {40, 30, 440, 330}, {40, 30, 440, 330}},
+        /* smaller at 200 %, too large at 100 % */
+        {96, screen, 1, {10, 10, 1010, 610}, {10, 10, 630, 365}},
+        /* full at 200 %, far right and low */
+        {96, screen, 1, {2000, 1500, 3240, 2210}, {404, 413, 1024, 768}},
+        /* above and left of the screen */
+        {96, screen, 1, {-3000, -2000, -2380, -1645}, {0, 0, 620, 355}},
+        /* partly beyond the right edge */
+        {96, screen, 1, {700, 100, 1320, 455}, {404, 100, 1024, 455}},
+        /* larger than the work area: at its corner */
+        {192, {0, 0, 800, 600}, 1, {50, 50, 1290, 760}, {0, 0, 1240, 710}},
+        /* on a second monitor, over its left edge */
+        {96, {1920, 0, 3840, 1040}, 1, {1800, 100, 2420, 455}, {1920, 100, 2540, 455}},
+        /* minimised: the normal rectangle still fitted */
+        {144, screen, 2, {40, 30, 660, 385}, {40, 30, 970, 563}},
+        /* no work area known: not moved */
+        {96, {0, 0, 0, 0}, 1, {5000, 5000, 5620, 5355}, {5000, 5000, 5620, 5355}},
+        /* corners swapped */
+        {96, screen, 1, {300, 300, 100, 100}, {300, 300, 920, 655}},
+        /* corners at the ends of the range */
+        {96, screen, 1, {INT32_MAX, INT32_MAX, 0, 0}, {404, 413, 1024, 768}},
+        {96, screen, 1, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 620, 355}},
+    };
+    for (const Case &c : cases) {
+        SavedPlacement p =
+            placementAt(c.show, c.saved.left, c.saved.top, c.saved.right, c.saved.bottom);
+        fitPlacement(&p, scaledLayout(c.dpi), c.area);
+        std::string at = "case " + std::to_string(&c - cases);
+        EXPECT_EQ(p.normalLeft, c.want.left) << at;
+        EXPECT_EQ(p.normalTop, c.want.top) << at;
+        EXPECT_EQ(p.normalRight, c.want.right) << at;
+        EXPECT_EQ(p.normalBottom, c.want.bottom) << at;
+        EXPECT_EQ(p.showCmd, c.show) << at;
+        EXPECT_EQ(p.length, 44) << at;
+        EXPECT_EQ(p.maxX, -1) << at;
+    }
+}
+
+/* What makePlacementSafe adds, fitted at any scaling: the window never
+** hidden, and a rectangle no larger than the window there. */
+TEST(Placement, DamagedShowStateAndSizeMadeSafeAtEveryScaling)
+{
+    const WindowRect screen = {0, 0, 4000, 3000};
+    for (uint32_t dpi : {96u, 120u, 144u, 192u}) {
+        MainLayout m = scaledLayout(dpi);
+        for (int32_t show : {0, 3, -7}) {
+            SavedPlacement p = placementAt(show, 10, 10, 3990, 2990);
+            fitPlacement(&p, m, screen);
+            EXPECT_EQ(p.showCmd, 1) << dpi << " " << show;
+            EXPECT_EQ(p.normalRight - p.normalLeft, m.windowWidth) << dpi;
+            EXPECT_EQ(p.normalBottom - p.normalTop, m.windowHeight) << dpi;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialogs/dialog_logic.h"
+#include "dialogs/dpi_logic.h"
 #include "dialogs/question_box_logic.h"
 
 TEST(Transparency, PercentShownForAlpha)
@@ -197,11 +198,65 @@ TEST(QuestionBox, ResetKeepsTheAnswer)
     EXPECT_EQ(q.result, 2);
 }
 
-TEST(QuestionBox, MessageFontByMode)
+TEST(QuestionBox, FontHeightsByModeAndScaling)
 {
-    EXPECT_EQ(questionBoxMessageHeight(0), 20);
-    EXPECT_EQ(questionBoxMessageHeight(1), 20);
-    EXPECT_EQ(questionBoxMessageHeight(9), 20);
-    EXPECT_EQ(questionBoxMessageHeight(10), 16);
-    EXPECT_EQ(questionBoxMessageHeight(11), 16);
+    struct Case {
+        uint32_t mode, dpi;
+        int32_t message, buttons;
+    } cases[] = {
+        {0, 96, 20, 20},   {1, 96, 20, 20},  {9, 96, 20, 20},   {10, 96, 16, 20},
+        {11, 96, 16, 20},  {0, 120, 25, 25}, {11, 120, 20, 25}, {0, 144, 30, 30},
+        {11, 144, 24, 30}, {0, 192, 40, 40}, {11, 192, 32, 40}, {11, 0, 16, 20},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(questionBoxMessageHeight(c.mode, c.dpi), c.message) << c.mode << " " << c.dpi;
+        EXPECT_EQ(questionBoxButtonHeight(c.dpi), c.buttons) << c.dpi;
+    }
+}
+
+/* The one rule for pixel figures: exact at 96 DPI, halves away from zero
+** elsewhere, DPIs outside what Windows offers held to the range the
+** layout takes, and no overflow at the ends of the 32-bit range. */
+TEST(Dpi, ScalingRoundsHalvesAwayFromZero)
+{
+    struct Case {
+        int32_t v;
+        uint32_t dpi;
+        int32_t want;
+    } cases[] = {
+        /* halves away from zero */
+        {355, 144, 533},
+        {1, 144, 2},
+        {-1, 144, -2},
+        {3, 144, 5},
+        {-3, 144, -5},
+        {6, 120, 8},
+        {-6, 120, -8},
+        {48, 97, 49},
+        /* other fractions to the nearest */
+        {5, 120, 6},
+        {7, 120, 9},
+        {2, 97, 2},
+        /* whole results, and 0 */
+        {620, 96, 620},
+        {355, 192, 710},
+        {0, 480, 0},
+        /* DPIs outside the range: 96 for 0 and below, 960 above */
+        {100, 0, 100},
+        {100, 50, 100},
+        {100, 10000, 1000},
+        /* the ends of the range: exact at 96 DPI, held at their ends elsewhere */
+        {INT32_MAX, 96, INT32_MAX},
+        {INT32_MIN, 96, INT32_MIN},
+        {INT32_MAX, 192, INT32_MAX},
+        {INT32_MIN, 192, INT32_MIN},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(scaleForDpi(c.v, c.dpi), c.want) << c.v << " at " << c.dpi;
+    EXPECT_EQ(layoutDpi(0), 96u);
+    EXPECT_EQ(layoutDpi(95), 96u);
+    EXPECT_EQ(layoutDpi(144), 144u);
+    EXPECT_EQ(layoutDpi(960), 960u);
+    EXPECT_EQ(layoutDpi(961), 960u);
+    EXPECT_EQ(layoutDpi(UINT32_MAX), 960u);
 }

@@ -26,6 +26,26 @@
 std::string g_exe;    /* Lumora.exe as given */
 std::string g_exeDir; /* its folder, with the companions */
 std::string g_work;   /* the folder that receives one folder a test */
+uint32_t g_dpi = BASE_DPI;
+
+MainLayout shownLayout()
+{
+    return scaledLayout(g_dpi);
+}
+
+/* As the program reads it: GetDpiForSystem where user32 has it, else the
+** screen's logical pixels per inch. */
+static uint32_t readSystemDpi()
+{
+    typedef UINT(WINAPI * ForSystem)();
+    HMODULE user32 = GetModuleHandleA("USER32.dll");
+    ForSystem f = user32 ? (ForSystem)(void *)GetProcAddress(user32, "GetDpiForSystem") : nullptr;
+    if (f) return f();
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? (uint32_t)dpi : (uint32_t)BASE_DPI;
+}
 
 StoreView readStore(const std::string &dir)
 {
@@ -86,28 +106,48 @@ static int countWindows(const char *cls)
 
 /* -- pixels ---------------------------------------------------------------- */
 
-Shot capture(HWND hwnd)
+Shot drawn(int w, int h, const std::function<void(HDC)> &paint)
 {
     Shot s;
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    s.w = rc.right;
-    s.h = rc.bottom;
+    s.w = w;
+    s.h = h;
     if (s.w <= 0 || s.h <= 0) return s;
     BITMAPINFO bi = {};
     bi.bmiHeader = {sizeof(BITMAPINFOHEADER), s.w, -s.h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void *bits = nullptr;
-    HDC dc = GetDC(hwnd);
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, s.w, s.h, dc, 0, 0, SRCCOPY);
+    paint(mem);
     GdiFlush();
     s.px.assign((DWORD *)bits, (DWORD *)bits + (size_t)s.w * s.h);
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);
+    return s;
+}
+
+/* w x h pixels of dc from (x, y) on. */
+static Shot copyPixels(HDC dc, int x, int y, int w, int h)
+{
+    return drawn(w, h, [&](HDC mem) { BitBlt(mem, 0, 0, w, h, dc, x, y, SRCCOPY); });
+}
+
+Shot capture(HWND hwnd)
+{
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    HDC dc = GetDC(hwnd);
+    Shot s = copyPixels(dc, 0, 0, rc.right, rc.bottom);
     ReleaseDC(hwnd, dc);
+    return s;
+}
+
+Shot captureScreen(const RECT &r)
+{
+    HDC screen = GetDC(nullptr);
+    Shot s = copyPixels(screen, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    ReleaseDC(nullptr, screen);
     return s;
 }
 
@@ -138,10 +178,13 @@ static const COLORREF WHITE = RGB(255, 255, 255);
 
 /* Panel colour at one of a few places: the window has painted its back
 ** buffer. Left of the Correct button no word reaches however long; the
-** word panel's edges serve a window made too small to show that place. */
+** word panel's edges serve a window made too small to show that place.
+** Places at 100 %, scaled to the window's DPI. */
 static bool panelShown(const Shot &s)
 {
-    static const POINT probes[] = {{12, 300}, {20, 100}, {590, 30}};
+    const POINT probes[] = {{scaleForDpi(12, g_dpi), scaleForDpi(300, g_dpi)},
+                            {scaleForDpi(20, g_dpi), scaleForDpi(100, g_dpi)},
+                            {scaleForDpi(590, g_dpi), scaleForDpi(30, g_dpi)}};
     for (const POINT &pt : probes)
         if (pt.x < s.w && pt.y < s.h && s.at(pt.x, pt.y) == PANEL) return true;
     return false;
@@ -199,11 +242,13 @@ bool answerWelcome(Program &p, const std::function<void(HWND)> &whileShown)
     return true;
 }
 
-/* Black ink in the word panel. */
+/* Black ink in the word panel, clear of its outline. */
 static bool wordDrawn(const Shot &s)
 {
-    for (int y = 20; y < 185 && y < s.h; y += 3)
-        for (int x = 10; x < 595 && x < s.w; x++)
+    const ClientRect &w = shownLayout().wordPanel;
+    int dx = scaleForDpi(5, g_dpi), dy = scaleForDpi(15, g_dpi);
+    for (int y = w.top + dy; y < w.bottom - dy && y < s.h; y += 3)
+        for (int x = w.left + dx; x < w.right - dx && x < s.w; x++)
             if (s.at(x, y) == RGB(0, 0, 0)) return true;
     return false;
 }
@@ -249,7 +294,7 @@ void clickAt(Program &p, int x, int y)
 void clickButton(Program &p, ButtonHit b)
 {
     int32_t x, y;
-    buttonCentre(b, &x, &y);
+    buttonCentre(shownLayout(), b, &x, &y);
     clickAt(p, x, y);
 }
 
@@ -272,6 +317,22 @@ Shot settledShot(Program &p)
         last = now;
     }
     return last;
+}
+
+bool windowAt(HWND h, int l, int t, int w, int hgt, const char *what)
+{
+    RECT r;
+    GetWindowRect(h, &r);
+    return check(r.left == l && r.top == t && r.right - r.left == w && r.bottom - r.top == hgt,
+                 what, "(%ld,%ld) %ld x %ld", r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void writePlacement(const std::string &dir, int l, int t, int r, int b)
+{
+    std::vector<uint8_t> set = readBytes(dir + "dLumora.dat");
+    const int32_t rect[4] = {l, t, r, b};
+    if (set.size() == 1008) memcpy(&set[SET_NORMAL_LEFT], rect, sizeof rect);
+    writeBytes(dir + "dLumora.dat", set);
 }
 
 /* The client rectangles of the texts that change. */
@@ -602,6 +663,35 @@ static void testExit()
           "store backup equals the closed store");
 }
 
+/* A placement saved at another scaling or beyond the screen: the window
+** opens at the size it may have here, and on the screen. */
+static void testPlacement()
+{
+    std::string dir = freshFolder("placement");
+    if (!runOnce(dir, true)) return;
+    const MainLayout m = shownLayout();
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        const char *what;
+        int l, t, r, b;
+        int wantL, wantT;
+    } cases[] = {
+        {"saved whole at 150 %: whole here, in its place", 40, 30, 40 + 930, 30 + 533, 40, 30},
+        {"saved whole at 200 %: whole here, in its place", 60, 20, 60 + 1240, 20 + 710, 60, 20},
+        {"saved beyond the screen: on it, at its edge", 3000, 2500, 3000 + m.windowWidth,
+         2500 + m.windowHeight, sw - m.windowWidth, sh - m.windowHeight},
+        {"saved above and left of it: at its corner", -2000, -1500, -2000 + m.windowWidth,
+         -1500 + m.windowHeight, 0, 0},
+    };
+    for (const Case &c : cases) {
+        writePlacement(dir, c.l, c.t, c.r, c.b);
+        Program p;
+        if (!launch(p, dir, false)) return;
+        windowAt(p.main, c.wantL, c.wantT, m.windowWidth, m.windowHeight, c.what);
+        closeProgram(p);
+    }
+}
+
 static void testSecondInstance()
 {
     Program p;
@@ -844,11 +934,15 @@ static void testResources()
                              std::to_string(e.bitCount));
         }
         std::sort(images.begin(), images.end());
-        std::vector<std::string> want = {"16x8", "32x32", "32x8", "48x32"};
+        /* The images at 100 %, then the small and large icon's sizes at
+        ** 125, 150 and 200 %: 20 and 40, 24 and 48, 32 and 64. */
+        std::vector<std::string> want = {"16x8", "20x32", "24x32", "32x32",
+                                         "32x8", "40x32", "48x32", "64x32"};
         std::string got;
         for (const std::string &i : images)
             got += i + " ";
-        check(images == want, "icon 500: 32 and 16 at 8 bits, 48 and 32 at 32 bits", "%s",
+        check(images == want,
+              "icon 500: 32 and 16 at 8 bits, 48 and 32 at 32 bits, and 20, 24, 40 and 64", "%s",
               got.c_str());
     }
     check(FindResourceA(m, MAKEINTRESOURCEA(IDI_BOOK), RT_GROUP_ICON) != nullptr, "icon 502");
@@ -880,6 +974,9 @@ static void testResources()
               "manifest asks for common controls 6.0");
         check(text.find("level=\"asInvoker\"") != std::string::npos,
               "manifest asks for the invoker's level");
+        check(text.find(">true</dpiAware>") != std::string::npos &&
+                  text.find(">PerMonitorV2, System</dpiAwareness>") != std::string::npos,
+              "manifest declares per-monitor (v2) DPI awareness, else system-aware");
     }
     FreeLibrary(m);
 
@@ -1114,6 +1211,7 @@ int main(int argc, char **argv)
     g_exeDir = g_exe.substr(0, g_exe.find_last_of('\\') + 1);
     g_work = argv[2];
     if (g_work.back() != '\\') g_work += '\\';
+    g_dpi = readSystemDpi();
     CreateDirectoryA(g_work.c_str(), nullptr);
     if (!strcmp(argv[3], "show")) return showOnce();
     if (!strcmp(argv[3], "bench-startup"))
@@ -1134,16 +1232,22 @@ int main(int argc, char **argv)
         {"resources", testResources},
         {"foreign_settings", testForeignSettings},
         {"end_session", testEndSession},
+        {"placement", testPlacement},
     };
     std::vector<DriverTest> all(std::begin(tests), std::end(tests));
     for (const DriverTest *t = g_dialogTests; t->name; t++)
         all.push_back(*t);
     for (const DriverTest *t = g_reliabilityTests; t->name; t++)
         all.push_back(*t);
+    size_t inAll = all.size();
+    /* These need a prefix set to another DPI: never part of "all". */
+    for (const DriverTest *t = g_dpiTests; t->name; t++)
+        all.push_back(*t);
     int ran = 0;
     for (int a = 3; a < argc; a++)
-        for (const DriverTest &t : all)
-            if (!strcmp(argv[a], "all") || !strcmp(argv[a], t.name)) {
+        for (size_t i = 0; i < all.size(); i++)
+            if ((!strcmp(argv[a], "all") && i < inAll) || !strcmp(argv[a], all[i].name)) {
+                const DriverTest &t = all[i];
                 logLine("%s", t.name);
                 t.run();
                 ran++;

@@ -19,6 +19,11 @@
 extern std::string g_exe;    /* Lumora.exe as given */
 extern std::string g_exeDir; /* its folder, with the companions */
 extern std::string g_work;   /* the folder that receives one folder a test */
+extern uint32_t g_dpi;       /* the system DPI as the driver reads it, which the program
+                                lays its window out for */
+
+/* The main window's geometry at g_dpi. */
+MainLayout shownLayout();
 
 /* A named test, for the table that main runs from. */
 struct DriverTest {
@@ -30,6 +35,8 @@ struct DriverTest {
 extern const DriverTest g_dialogTests[];
 /* The reliability tests (reliability_e2e.cpp), ended by a null name. */
 extern const DriverTest g_reliabilityTests[];
+/* The tests at other scalings (dpi_e2e.cpp), ended by a null name. */
+extern const DriverTest g_dpiTests[];
 
 /* -- files ----------------------------------------------------------------- */
 
@@ -84,7 +91,9 @@ enum {
     SET_ALPHA = 20,
     SET_LEVEL = 28,
     SET_USER = 32,
-    SET_SHOW = 64,   /* the saved placement's show state */
+    SET_SHOW = 64,        /* the saved placement's show state */
+    SET_NORMAL_LEFT = 84, /* its normal rectangle: left, top, right, bottom */
+    SET_NORMAL_RIGHT = 92,
     SET_NAMES = 100, /* five names of 100 bytes */
 };
 
@@ -133,8 +142,13 @@ HWND openDialog(Program &p, int cmd, const char *title, HWND owner);
 ** change notification. */
 void setText(HWND h, const std::string &text);
 
+/* A w x h picture (it starts black) as paint draws into it. */
+Shot drawn(int w, int h, const std::function<void(HDC)> &paint);
 /* A client-area capture, and a BMP file of it. */
 Shot capture(HWND hwnd);
+/* A part of the screen, in screen coordinates, as the X server shows it:
+** the controls of a dialog draw there, not into the dialog's own DC. */
+Shot captureScreen(const RECT &r);
 void saveBmp(const Shot &s, const std::string &path);
 
 /* -- the program ----------------------------------------------------------- */
@@ -164,6 +178,10 @@ void clickButton(Program &p, ButtonHit b);
 void command(Program &p, int cmd);
 /* A capture after the window has painted what it was last told to show. */
 Shot settledShot(Program &p);
+/* Checks that the window's outer rectangle is at (l, t) and w x h. */
+bool windowAt(HWND h, int l, int t, int w, int hgt, const char *what);
+/* Writes a placement's normal rectangle into the settings file in dir. */
+void writePlacement(const std::string &dir, int l, int t, int r, int b);
 
 /* The open context menu, and keys posted to it. */
 HWND findMenu(Program &p);

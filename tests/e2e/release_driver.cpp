@@ -100,7 +100,7 @@ static void session(const std::string &exe, std::string data, const char *blocke
         ** click that counted is never repeated. */
         Totals t;
         int32_t x, y;
-        buttonCentre(HIT_CORRECT, &x, &y);
+        buttonCentre(MAIN_LAYOUT, HIT_CORRECT, &x, &y);
         for (int i = 0; i < 50 && t.attempts == 0; i++) {
             SendMessageTimeoutA(main, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000,
                                 nullptr);

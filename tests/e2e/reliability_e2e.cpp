@@ -184,7 +184,7 @@ static void answer(Program &p, Answer a)
 static void postAnswer(Program &p, Answer a)
 {
     int32_t x, y;
-    buttonCentre(buttonOf(a), &x, &y);
+    buttonCentre(shownLayout(), buttonOf(a), &x, &y);
     PostMessageA(p.main, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
