@@ -90,6 +90,14 @@ void fitPlacement(SavedPlacement *p, const MainLayout &m, const WindowRect &work
     }
     makePlacementSafe(p, m.windowWidth, m.windowHeight);
     if (workArea.right <= workArea.left || workArea.bottom <= workArea.top) return;
+    /* A window the user left partly beyond an edge at this scaling stays
+    ** there, as any window does; only a resized one, or one that would show
+    ** nothing, is brought onto the screen. */
+    bool resized = (int64_t)p->normalRight - p->normalLeft != w ||
+                   (int64_t)p->normalBottom - p->normalTop != h;
+    bool visible = p->normalLeft < workArea.right && p->normalRight > workArea.left &&
+                   p->normalTop < workArea.bottom && p->normalBottom > workArea.top;
+    if (!resized && visible) return;
     moveInto(&p->normalLeft, &p->normalRight, workArea.left, workArea.right);
     moveInto(&p->normalTop, &p->normalBottom, workArea.top, workArea.bottom);
 }

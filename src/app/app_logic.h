@@ -54,10 +54,12 @@ void sizeAtNewDpi(int32_t w, int32_t h, uint32_t fromDpi, uint32_t toDpi, int32_
 **   - makePlacementSafe (settings.h) with m's window size: a damaged show
 **     state becomes normal, and a rectangle larger than the window may be
 **     at this scaling gives way on the right and at the bottom;
-**   - a rectangle reaching beyond the work area is moved into it, keeping
-**     its size; one larger than the area lies at its left or top edge.
-** At an unchanged scaling and screen a saved placement is applied as read:
-** its full size is the full size of m, and it lies within the work area. */
+**   - a rectangle that the steps above resized and that reaches beyond the
+**     work area, or any rectangle wholly outside it, is moved into it,
+**     keeping its size; one larger than the area lies at its left or top
+**     edge.
+** At an unchanged scaling a saved placement that shows some of the window
+** is applied as read, partly beyond an edge or not. */
 void fitPlacement(SavedPlacement *p, const MainLayout &m, const WindowRect &workArea);
 
 /* The origin that centres a w x h window on a screen, halves rounded down. */

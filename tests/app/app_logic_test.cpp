@@ -137,12 +137,16 @@ TEST(Placement, FittedToTheScalingAndTheScreen)
         {96, screen, 1, {2000, 1500, 3240, 2210}, {404, 413, 1024, 768}},
         /* above and left of the screen */
         {96, screen, 1, {-3000, -2000, -2380, -1645}, {0, 0, 620, 355}},
-        /* partly beyond the right edge */
-        {96, screen, 1, {700, 100, 1320, 455}, {404, 100, 1024, 455}},
-        /* larger than the work area: at its corner */
-        {192, {0, 0, 800, 600}, 1, {50, 50, 1290, 760}, {0, 0, 1240, 710}},
-        /* on a second monitor, over its left edge */
-        {96, {1920, 0, 3840, 1040}, 1, {1800, 100, 2420, 455}, {1920, 100, 2540, 455}},
+        /* partly beyond the right edge at an unchanged scaling: as read */
+        {96, screen, 1, {700, 100, 1320, 455}, {700, 100, 1320, 455}},
+        /* the same, saved full size at 150 %: brought within */
+        {96, screen, 1, {700, 100, 1630, 633}, {404, 100, 1024, 455}},
+        /* grown by the scaling beyond a smaller work area: at its corner */
+        {192, {0, 0, 800, 600}, 1, {50, 50, 670, 405}, {0, 0, 1240, 710}},
+        /* on a second monitor, over its left edge: as read */
+        {96, {1920, 0, 3840, 1040}, 1, {1800, 100, 2420, 455}, {1800, 100, 2420, 455}},
+        /* beyond the second monitor's right edge, wholly: brought onto it */
+        {96, {1920, 0, 3840, 1040}, 1, {4000, 100, 4620, 455}, {3220, 100, 3840, 455}},
         /* minimised: the normal rectangle still fitted */
         {144, screen, 2, {40, 30, 660, 385}, {40, 30, 970, 563}},
         /* no work area known: not moved */

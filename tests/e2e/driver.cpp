@@ -664,7 +664,8 @@ static void testExit()
 }
 
 /* A placement saved at another scaling or beyond the screen: the window
-** opens at the size it may have here, and on the screen. */
+** opens at the size it may have here, and on the screen; one partly on it
+** opens where it was left. */
 static void testPlacement()
 {
     std::string dir = freshFolder("placement");
@@ -682,6 +683,8 @@ static void testPlacement()
          2500 + m.windowHeight, sw - m.windowWidth, sh - m.windowHeight},
         {"saved above and left of it: at its corner", -2000, -1500, -2000 + m.windowWidth,
          -1500 + m.windowHeight, 0, 0},
+        {"saved partly beyond the right edge: where it was left", sw - 300, 100,
+         sw - 300 + m.windowWidth, 100 + m.windowHeight, sw - 300, 100},
     };
     for (const Case &c : cases) {
         writePlacement(dir, c.l, c.t, c.r, c.b);
