@@ -1140,6 +1140,8 @@ int main(int argc, char **argv)
         all.push_back(*t);
     for (const DriverTest *t = g_reliabilityTests; t->name; t++)
         all.push_back(*t);
+    for (const DriverTest *t = g_drillTests; t->name; t++)
+        all.push_back(*t);
     int ran = 0;
     for (int a = 3; a < argc; a++)
         for (const DriverTest &t : all)

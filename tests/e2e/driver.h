@@ -30,6 +30,8 @@ struct DriverTest {
 extern const DriverTest g_dialogTests[];
 /* The reliability tests (reliability_e2e.cpp), ended by a null name. */
 extern const DriverTest g_reliabilityTests[];
+/* The drill's keys, Undo, the reset and the dated copies (drill_e2e.cpp). */
+extern const DriverTest g_drillTests[];
 
 /* -- files ----------------------------------------------------------------- */
 
@@ -164,6 +166,10 @@ void clickButton(Program &p, ButtonHit b);
 void command(Program &p, int cmd);
 /* A capture after the window has painted what it was last told to show. */
 Shot settledShot(Program &p);
+
+/* The session log as the Results Report shows it, the report opened and
+** closed again. */
+std::string reportText(Program &p);
 
 /* The open context menu, and keys posted to it. */
 HWND findMenu(Program &p);
