@@ -308,6 +308,32 @@ static void testReset()
     StoreView a = readStore(dir);
     clickButton(p, HIT_CORRECT);
     check(diffStore(a, readStore(dir), 1).attempts == 1, "learner 2 answers again from zero");
+
+    /* A copy that cannot take its name (a folder stands there) clears
+    ** nothing and says so, offering another try; Cancel leaves it. */
+    DeleteFileA((dir + "LUDB.lbf Before reset").c_str());
+    CreateDirectoryA((dir + "LUDB.lbf Before reset").c_str(), nullptr);
+    a = readStore(dir);
+    PostMessageA(p.main, WM_COMMAND, CMD_RESET_LEARNER, 0);
+    HWND q = nullptr;
+    if (check(waitFor([&] { return (q = findQuestion(p.pid(), p.main)) != nullptr; }),
+              "the reset asks again")) {
+        PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+        HWND failed = nullptr;
+        bool shown = waitFor([&] {
+            failed = findQuestion(p.pid(), p.main);
+            return failed && failed != q &&
+                   textOf(GetDlgItem(failed, IDC_QUESTION_FIRST)) == "Try again";
+        });
+        if (check(shown, "a copy that cannot be written is reported")) {
+            check(textOf(GetDlgItem(failed, IDC_QUESTION_TEXT)).find("Nothing was cleared") == 0,
+                  "  ...saying that nothing was cleared");
+            PostMessageA(GetDlgItem(failed, IDC_QUESTION_SECOND), BM_CLICK, 0, 0);
+            waitFor([&] { return !IsWindow(failed); });
+        }
+        Sleep(300);
+        check(readStore(dir).bytes == a.bytes, "Cancel leaves the counts as they were");
+    }
     check(closeProgram(p), "the program ends");
 }
 
