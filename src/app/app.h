@@ -62,6 +62,14 @@ void applyOnTop(HWND hwnd, int32_t flag);
 /* Opens "ReadMe.htm" from the install folder with the shell; no result. */
 void openReadMe();
 
+/* The drill's keys (keyAction, app_logic.h) for a message the loop fetched:
+** a key pressed in the main window answers, skips or undoes, before dialog
+** navigation could take arrows, Enter or Space for itself. Returns 1 when
+** the message was such a key and is done with, 0 to handle it as before.
+** Modal dialogs and menus run loops of their own, so while one is open the
+** keys do nothing here. */
+int handleDrillKey(const MSG *m);
+
 /* Shows the context menu at the cursor. */
 void showContextMenu(HWND hwnd);
 

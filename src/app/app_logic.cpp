@@ -7,6 +7,9 @@
 #include "util/text.h"
 
 static_assert(CMD_USER_LAST - CMD_USER_FIRST + 1 == USER_COUNT, "one User command a learner");
+/* Undo's key, shown at the item's right edge. */
+static const char UNDO_KEY_TEXT[] = "\tCtrl+Z";
+
 static_assert(CMD_LEVEL_LAST - CMD_LEVEL_FIRST + 1 == LEVEL_COUNT, "one Level command a level");
 
 size_t formatStatistics(uint32_t correct, uint32_t attempts, char out[STATS_TEXT_SIZE])
@@ -140,8 +143,60 @@ static MenuEntry *addEntry(MenuEntry *e, MenuKind kind, uint32_t command, int32_
     e->kind = kind;
     e->command = command;
     e->checked = checked;
+    e->grayed = 0;
     text_copy(e->caption, sizeof e->caption, caption ? caption : "");
     return e + 1;
+}
+
+const char *learnerLabel(const char *name, int32_t slot, char *out, size_t size)
+{
+    if (name && name[0]) {
+        text_copy(out, size, name);
+        return out;
+    }
+    char num[12];
+    format_unsigned((uint32_t)slot + 1, num);
+    text_copy(out, size, "learner ");
+    text_append(out, size, num);
+    return out;
+}
+
+const char *resetQuestionText(const char *learner, uint32_t answers, char *out, size_t size)
+{
+    char num[12];
+    format_unsigned(answers, num);
+    text_copy(out, size, "Clear all of ");
+    text_append(out, size, learner);
+    text_append(out, size, "'s results? ");
+    if (answers == 0) {
+        text_append(out, size, "There are no answers to clear.");
+    } else {
+        text_append(out, size, num);
+        text_append(out, size, answers == 1 ? " answer" : " answers");
+        text_append(out, size, " will be cleared.");
+    }
+    text_append(out, size, " A copy of the word list is kept as \"LUDB.lbf Before reset\".");
+    return out;
+}
+
+/* Undo and the reset of the current learner, after a separator. */
+static MenuEntry *addLearnerGroup(const MenuState *s, MenuEntry *e)
+{
+    e = addEntry(e, MENU_SEPARATOR, 0, 0, nullptr);
+    e = addEntry(e, MENU_ITEM, CMD_UNDO, 0, "");
+    size_t n = appendMenuText(e[-1].caption, sizeof e[-1].caption,
+                              s->undoCaption ? s->undoCaption : "Undo");
+    if (n + sizeof UNDO_KEY_TEXT <= sizeof e[-1].caption)
+        text_append(e[-1].caption, sizeof e[-1].caption, UNDO_KEY_TEXT);
+    e[-1].grayed = !s->canUndo;
+
+    e = addEntry(e, MENU_ITEM, CMD_RESET_LEARNER, 0, "Reset ");
+    int32_t u = s->userSlot >= 0 && s->userSlot < USER_COUNT ? s->userSlot : 0;
+    char label[USER_NAME_SIZE];
+    appendMenuText(e[-1].caption, sizeof e[-1].caption,
+                   learnerLabel(s->userNames[u], u, label, sizeof label));
+    text_append(e[-1].caption, sizeof e[-1].caption, "'s results...");
+    return e;
 }
 
 int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES])
@@ -164,6 +219,7 @@ int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES])
     for (int l = 0; l < LEVEL_COUNT; l++)
         e = addEntry(e, MENU_ITEM, CMD_LEVEL_FIRST + l, s->level == l, LEVEL_NAMES[l]);
     e = addEntry(e, MENU_END, 0, 0, nullptr);
+    e = addLearnerGroup(s, e);
     e = addEntry(e, MENU_SEPARATOR, 0, 0, nullptr);
     e = addEntry(e, MENU_ITEM, CMD_TRANSPARENT, s->transparent == 1, "Transparent");
     e = addEntry(e, MENU_ITEM, CMD_ON_TOP, s->onTop == 1, "On Top");
@@ -173,4 +229,41 @@ int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES])
     e = addEntry(e, MENU_ITEM, CMD_HELP, 0, "Help");
     e = addEntry(e, MENU_ITEM, CMD_EXIT, 0, "Exit");
     return (int)(e - out);
+}
+
+/* The platform's virtual-key codes of the drill's keys. */
+enum {
+    VKEY_BACK = 0x08,
+    VKEY_RETURN = 0x0D,
+    VKEY_SPACE = 0x20,
+    VKEY_PRIOR = 0x21, /* Page Up */
+    VKEY_NEXT = 0x22,  /* Page Down */
+    VKEY_LEFT = 0x25,
+    VKEY_RIGHT = 0x27,
+    VKEY_DOWN = 0x28,
+    VKEY_NUMPAD0 = 0x60,
+};
+
+KeyAction keyAction(uint32_t vk, int32_t ctrl, int32_t repeated)
+{
+    KeyAction a = KEY_NONE;
+    if (vk >= VKEY_NUMPAD0 + 1 && vk <= VKEY_NUMPAD0 + 3) vk = '0' + (vk - VKEY_NUMPAD0);
+    switch (vk) {
+    case VKEY_RIGHT:
+    case VKEY_RETURN:
+    case VKEY_NEXT: a = KEY_CORRECT; break;
+    case VKEY_LEFT:
+    case VKEY_PRIOR: a = KEY_INCORRECT; break;
+    case VKEY_DOWN:
+    case VKEY_SPACE: a = KEY_SKIP; break;
+    case VKEY_BACK: a = KEY_UNDO; break;
+    case 'C':
+    case '1': a = ctrl ? KEY_NONE : KEY_CORRECT; break;
+    case 'X':
+    case '2': a = ctrl ? KEY_NONE : KEY_INCORRECT; break;
+    case 'S':
+    case '3': a = ctrl ? KEY_NONE : KEY_SKIP; break;
+    case 'Z': a = ctrl ? KEY_UNDO : KEY_NONE; break;
+    }
+    return a != KEY_NONE && repeated ? KEY_REPEAT : a;
 }

@@ -77,6 +77,7 @@ struct MenuEntry {
     MenuKind kind;
     uint32_t command;  /* for MENU_ITEM */
     int32_t checked;   /* 1: the standard check mark */
+    int32_t grayed;    /* 1: shown but cannot be chosen */
     char caption[604]; /* "Edit " and a 299-character word of "&"s, doubled, fit */
 };
 
@@ -89,6 +90,8 @@ struct MenuState {
     int32_t level; /* as knownLevel gives it: none is checked for LEVEL_UNKNOWN */
     int32_t transparent;
     int32_t onTop;
+    const char *undoCaption; /* undoCaption's text, "&" single; null reads "Undo" */
+    int32_t canUndo;         /* 0: the Undo item is greyed */
 };
 
 enum { MENU_MAX_ENTRIES = 32 };
@@ -102,8 +105,38 @@ enum { MENU_MAX_ENTRIES = 32 };
 size_t appendMenuText(char *out, size_t size, const char *text);
 
 /* Fills out (room for MENU_MAX_ENTRIES) with the context menu, top to bottom,
-** and returns the number of entries. The word and the learners' names are
-** put in as appendMenuText puts them; the program's own captions as they are. */
+** and returns the number of entries. The word, the learners' names and the
+** Undo caption are put in as appendMenuText puts them; the program's own
+** captions as they are. Undo and the current learner's reset follow the
+** User and Level sub-menus as a group of their own, so every other item
+** keeps its place relative to its neighbours; the Undo item shows its key
+** after a tab, where menus show shortcuts. */
 int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES]);
+
+/* How the reset's caption and question name learner slot (0..4): by its
+** name, or "learner N" (N = slot + 1) when the name is empty. Returns out. */
+const char *learnerLabel(const char *name, int32_t slot, char *out, size_t size);
+
+/* The reset question's message for the learner so labelled, who has given
+** answers answers over all words. Returns out. */
+const char *resetQuestionText(const char *learner, uint32_t answers, char *out, size_t size);
+
+/* What a key pressed in the main window does. */
+enum KeyAction {
+    KEY_NONE = 0, /* not one of the drill's keys: the window handles it as before */
+    KEY_CORRECT,
+    KEY_INCORRECT,
+    KEY_SKIP,
+    KEY_UNDO,
+    KEY_REPEAT, /* a drill key held down: swallowed, so a held key answers once */
+};
+
+/* The drill's keys: Right arrow, Enter, C, 1 and Page Down for Correct; Left
+** arrow, X, 2 and Page Up for Incorrect; Down arrow, Space, S and 3 for Skip
+** (the keypad's digits as the others); Ctrl+Z and Backspace for Undo. vk is
+** the virtual-key code, ctrl whether Ctrl is held (the letters and digits
+** then mean nothing, Ctrl+Z aside), repeated whether the key was already down
+** (bit 30 of a key-down message). */
+KeyAction keyAction(uint32_t vk, int32_t ctrl, int32_t repeated);
 
 #endif

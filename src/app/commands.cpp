@@ -20,6 +20,9 @@ void showContextMenu(HWND hwnd)
     s.level = knownLevel(g_settings.level);
     s.transparent = g_settings.transparent;
     s.onTop = g_settings.onTop;
+    char undo[UNDO_CAPTION_SIZE];
+    s.canUndo = undoCaption(undo, sizeof undo);
+    s.undoCaption = undo;
 
     MenuEntry entries[MENU_MAX_ENTRIES];
     int n = buildContextMenu(&s, entries);
@@ -30,7 +33,9 @@ void showContextMenu(HWND hwnd)
         const MenuEntry &e = entries[i];
         switch (e.kind) {
         case MENU_ITEM:
-            AppendMenuA(into, MF_STRING | (e.checked ? MF_CHECKED : 0), e.command, e.caption);
+            AppendMenuA(into,
+                        MF_STRING | (e.checked ? MF_CHECKED : 0) | (e.grayed ? MF_GRAYED : 0),
+                        e.command, e.caption);
             break;
         case MENU_SEPARATOR: AppendMenuA(into, MF_SEPARATOR, 0, nullptr); break;
         case MENU_SUBMENU:
@@ -91,6 +96,29 @@ static void cmdChooseUser(int slot)
     refreshUserStats();
 }
 
+/* Asks before clearing the current learner's results; a copy of the store
+** that cannot be written leaves them and offers another try. */
+static void cmdResetLearner(HWND hwnd)
+{
+    uint32_t user = currentUserSlot();
+    char label[USER_NAME_SIZE], message[400];
+    learnerLabel(g_settings.userNames[user], (int32_t)user, label, sizeof label);
+    resetQuestionText(label, learnerAnswerCount(user), message, sizeof message);
+    g_question.message = message;
+    g_question.firstCaption = "Yes, clear the results";
+    g_question.secondCaption = "No, keep them";
+    g_question.mode = 11;
+    if (runQuestionBox(hwnd) != ANSWER_FIRST) return;
+    while (!resetLearnerResults(user)) {
+        g_question.message = "Nothing was cleared: the copy \"LUDB.lbf Before reset\" could not "
+                             "be written. The disk may be full or the folder read only.";
+        g_question.firstCaption = "Try again";
+        g_question.secondCaption = "Cancel";
+        g_question.mode = 11;
+        if (runQuestionBox(hwnd) != ANSWER_FIRST) return;
+    }
+}
+
 /* The worker may post the open command twice for one request; only the
 ** first opens anything. */
 static void cmdOpenDetails()
@@ -116,6 +144,8 @@ void dispatchCommand(HWND hwnd, WPARAM wp, LPARAM lp)
     case CMD_HELP: openReadMe(); break;
     case CMD_OPTIONS: runOptionsDialog(hwnd); break;
     case CMD_ABOUT: runAboutDialog(hwnd); break;
+    case CMD_UNDO: undoLastAnswer(); break;
+    case CMD_RESET_LEARNER: cmdResetLearner(hwnd); break;
     case CMD_REPORT: runResultsReport(); break;
     case CMD_EXIT: cmdExit(hwnd); break;
     case CMD_DESTROY: DestroyWindow(hwnd); break;

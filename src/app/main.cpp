@@ -4,7 +4,8 @@
 ** folders, loads the settings and the word store (seeding a new store from
 ** "dImport.txt"), creates the main window and starts the worker thread. The
 ** shutdown save runs after the loop ends: it waits for the worker, so that
-** the store is closed exactly once before it is stamped and copied. */
+** the store is closed exactly once before it is stamped and copied, and
+** then keeps the day's dated copies of both files. */
 #include "app/app.h"
 
 #include <commctrl.h>
@@ -19,6 +20,7 @@
 #include "dialogs/question_box.h"
 #include "resources/resource.h"
 #include "resources/version.h"
+#include "settings/backups.h"
 #include "settings/settings.h"
 #include "tutor/engine.h"
 #include "util/text.h"
@@ -200,6 +202,16 @@ static void invalidateMainWindow(void *hwnd)
     InvalidateRect((HWND)hwnd, nullptr, FALSE);
 }
 
+/* One copy of both data files for each day with a run, in "Backups"; both
+** files are closed by now. A failure costs only that copy. */
+static void keepDatedCopies()
+{
+    static const char *const names[] = {"LUDB.lbf", "dLumora.dat"};
+    char today[BACKUP_DATE_SIZE];
+    backupToday(today);
+    keepDatedBackups(g_app.dataDir, names, 2, today, BACKUP_KEEP_DAYS);
+}
+
 void shutdownSave()
 {
     if (g_app.shutdownSaved) return;
@@ -222,6 +234,7 @@ void shutdownSave()
         CloseHandle(f);
     }
     backUpWordStore(store);
+    keepDatedCopies();
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -245,6 +258,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (handleDrillKey(&msg)) continue;
         if (IsDialogMessageA(g_app.mainWindow, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);

@@ -162,9 +162,11 @@ static void onSizing(LPARAM lp)
     r->bottom = w.bottom;
 }
 
-static void onLButtonUp(LPARAM lp)
+/* One judgement, from a drawn button or its key. A Skip is remembered too,
+** so that Undo can bring the skipped word back. */
+static void answer(ButtonHit b)
 {
-    switch (hitTestButtons(g_app.layout, LOWORD(lp), HIWORD(lp))) {
+    switch (b) {
     case HIT_CORRECT:
         recordAnswer(1);
         selectNextWord();
@@ -173,10 +175,12 @@ static void onLButtonUp(LPARAM lp)
         recordAnswer(0);
         selectNextWord();
         break;
-    case HIT_SKIP: selectNextWord(); break;
+    case HIT_SKIP: recordSkip(); break;
     case HIT_NONE: break;
     }
 }
+
+static void placeButtonTips(HWND hwnd, HWND tooltip, bool added);
 
 void useDpi(uint32_t dpi)
 {
@@ -209,6 +213,7 @@ static void onDpiChanged(HWND hwnd, WPARAM wp, LPARAM lp)
         HICON old = (HICON)SendMessageA(hwnd, WM_SETICON, kind, (LPARAM)icon);
         if (old) DestroyIcon(old);
     }
+    placeButtonTips(hwnd, g_dialogHost.tooltip, true);
     InvalidateRect(hwnd, nullptr, FALSE);
 }
 
@@ -227,6 +232,54 @@ static LRESULT onGetDpiScaledSize(HWND hwnd, WPARAM wp, LPARAM lp)
     return TRUE;
 }
 
+static void onLButtonUp(LPARAM lp)
+{
+    answer(hitTestButtons(g_app.layout, LOWORD(lp), HIWORD(lp)));
+}
+
+int handleDrillKey(const MSG *m)
+{
+    if (m->message != WM_KEYDOWN || !g_app.mainWindow || m->hwnd != g_app.mainWindow) return 0;
+    int32_t ctrl = GetKeyState(VK_CONTROL) < 0;
+    int32_t repeated = (m->lParam & 0x40000000) != 0;
+    switch (keyAction((uint32_t)m->wParam, ctrl, repeated)) {
+    case KEY_NONE: return 0;
+    case KEY_CORRECT: answer(HIT_CORRECT); break;
+    case KEY_INCORRECT: answer(HIT_INCORRECT); break;
+    case KEY_SKIP: answer(HIT_SKIP); break;
+    case KEY_UNDO: undoLastAnswer(); break;
+    case KEY_REPEAT: break;
+    }
+    return 1;
+}
+
+/* Each drawn button's tooltip names its keys; at rest the window looks as
+** it always has. The texts outlive the window, as the tooltip keeps them. */
+static const char *const BUTTON_TIPS[BUTTON_COUNT] = {
+    "Correct: Right arrow, Enter, C or 1 (Page Down on a presenter remote)",
+    "Incorrect: Left arrow, X or 2 (Page Up on a presenter remote)",
+    "Skip: Down arrow, Space, S or 3. Ctrl+Z or Backspace takes back the last answer",
+};
+
+/* Adds the tools, or once added moves them onto the buttons of the
+** window's present scaling. */
+static void placeButtonTips(HWND hwnd, HWND tooltip, bool added)
+{
+    if (!tooltip) return;
+    for (int i = 0; i < BUTTON_COUNT; i++) {
+        const ClientRect &r = g_app.layout.buttons[i];
+        TOOLINFOA ti = {};
+        ti.cbSize = TTTOOLINFOA_V1_SIZE;
+        ti.uFlags = TTF_SUBCLASS;
+        ti.hwnd = hwnd;
+        ti.uId = (UINT_PTR)(i + 1);
+        ti.rect = {r.left, r.top, r.right, r.bottom};
+        ti.hinst = g_app.instance;
+        ti.lpszText = (LPSTR)BUTTON_TIPS[i];
+        SendMessageA(tooltip, added ? TTM_NEWTOOLRECTA : TTM_ADDTOOLA, 0, (LPARAM)&ti);
+    }
+}
+
 static void onCreate(HWND hwnd)
 {
     g_app.mainWindow = hwnd;
@@ -234,6 +287,7 @@ static void onCreate(HWND hwnd)
     g_dialogHost.tooltip = CreateWindowExA(
         WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
         CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, g_app.instance, nullptr);
+    placeButtonTips(hwnd, g_dialogHost.tooltip, false);
     if (g_settings.transparent) applyTransparency(hwnd, g_settings.alpha);
     applyOnTop(hwnd, g_settings.onTop);
 }

@@ -52,6 +52,21 @@ int32_t recfile_write_field(RecordFile *rf, uint32_t slot, uint32_t k)
     return (int32_t)code;
 }
 
+int32_t recfile_write_int_pair(RecordFile *rf, uint32_t slot, uint32_t k, int32_t first,
+                               int32_t second)
+{
+    if (!fieldReady(rf, slot, k) || !validColumn(rf, k + 1) || !rf->viewWritable) return 0;
+    if (columnType(rf, k) != 2 || columnType(rf, k + 1) != 2) return 0;
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the pair is stored as one little-endian word of the host"
+#endif
+    uint64_t pair = (uint64_t)(uint32_t)first | (uint64_t)(uint32_t)second << 32;
+    /* One store of the whole pair: a fixed-size copy of a uint64_t compiles
+    ** to a single move, which no kill can split, wherever it lies. */
+    __builtin_memcpy((uint8_t *)fieldAt(rf, slot, k), &pair, sizeof pair);
+    return 1;
+}
+
 static int navReady(const RecordFile *rf)
 {
     return isMapped(rf) && rf->usedCount != 0;

@@ -230,6 +230,16 @@ int32_t recfile_read_field(RecordFile *rf, uint32_t slot, uint32_t k);
 ** textValue afterwards. Results as recfile_read_field. */
 int32_t recfile_write_field(RecordFile *rf, uint32_t slot, uint32_t k);
 
+/* Writes first into integer column k of slot and second into column k + 1,
+** both of type code 2 (4 bytes, so adjacent in the slot), with one 8-byte
+** store into the view: a process stopped at any instant leaves both old
+** values or both new ones, never one of each (a power cut is another
+** matter: the disk may keep half a page). intValue is left alone. Returns 1;
+** 0 when not open for writing, usedCount is 0, slot >= capacity, or k or
+** k + 1 is no column of code 2. */
+int32_t recfile_write_int_pair(RecordFile *rf, uint32_t slot, uint32_t k, int32_t first,
+                               int32_t second);
+
 /* The slot's status; -1 when not open, usedCount is 0 or slot >= capacity. */
 int32_t recfile_get_status(RecordFile *rf, uint32_t slot);
 

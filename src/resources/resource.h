@@ -55,6 +55,8 @@
 #define CMD_OPTIONS 2001
 #define CMD_EXIT 2002
 #define CMD_ABOUT 2003
+#define CMD_UNDO 2004          /* take back the newest answer or Skip */
+#define CMD_RESET_LEARNER 2006 /* clear the current learner's results, after a question */
 #define CMD_REPORT 2011
 #define CMD_DESTROY 2012 /* posted during shutdown; no menu item */
 #define CMD_TRANSPARENT 2013

@@ -301,8 +301,9 @@ void pushUndo(const char *word, int32_t slot, UndoVerdict verdict, uint32_t logO
 ** by its text, at its old slot first, else anywhere in the store (a re-sort
 ** moves words). An entry whose word was deleted or renamed since is
 ** forgotten and the next one is tried. For an answer: the word's correct
-** count (Correct) and then its attempts are lowered for the learner who
-** answered, never below zero and never leaving correct above attempts; its
+** count (Correct) and its attempts are lowered for the learner who
+** answered, never below zero and never leaving correct above attempts, both
+** in one store (recfile_write_int_pair), so a kill leaves either pair; its
 ** line leaves the session log; the Total figures follow when that learner
 ** is the current one, and the Session figures when they still hold the
 ** answer (same learner, no refreshUserStats since). Either way the word
@@ -337,9 +338,9 @@ uint32_t learnerAnswerCount(uint32_t user);
 /* Clears learner user's results. First the whole store is written to its
 ** name + " Before reset" (a temporary name, then renamed over an older
 ** copy); when that copy cannot be made nothing changes. Then, word by word,
-** the learner's correct count and then attempts become 0, so that a kill at
-** any moment leaves each word's pair with correct <= attempts, every word
-** done so far cleared and the rest as they were, beside a whole copy. The
+** the learner's attempts and correct count become 0 together, in one store
+** (recfile_write_int_pair), so that a kill at any moment leaves every word
+** with both its old counts or both cleared, beside a whole copy. The
 ** learner's undo entries are forgotten and the figures refreshed (the
 ** Session figures start again when user is the current learner). Other
 ** learners' counts are untouched. Returns 1 when cleared, 0 when user is

@@ -41,21 +41,19 @@ static int writeWholeFile(const char *path, const uint8_t *bytes, uint64_t n)
     return 0;
 }
 
-/* Zeroes the learner's two columns on every used slot, correct before
-** attempts on each. */
+/* Zeroes the learner's two columns on every used slot. Attempts and correct
+** are adjacent columns, cleared together by one store: a kill leaves every
+** word with both old counts or both zero. */
 static void clearLearnerColumns(RecordFile *rf, uint32_t user)
 {
-    int32_t s = recfile_find_status(rf, SLOT_USED, 0);
-    while (s != -1) {
-        for (uint32_t k : {correctColumn(user), attemptsColumn(user)}) {
-            if (recfile_read_field(rf, (uint32_t)s, k) >= 0 && rf->intValue != 0) {
-                rf->intValue = 0;
-                recfile_write_field(rf, (uint32_t)s, k);
-            }
-        }
-        int32_t t = recfile_next_used(rf, s);
-        if (t == s) break;
-        s = t;
+    static_assert(WORD_COLUMN_COUNT >= 12, "the learners' columns");
+    for (int32_t s = recfile_used_after(rf, -1); s != -1; s = recfile_used_after(rf, s)) {
+        uint32_t a = 0, c = 0;
+        if (recfile_read_field(rf, (uint32_t)s, attemptsColumn(user)) >= 0)
+            a = (uint32_t)rf->intValue;
+        if (recfile_read_field(rf, (uint32_t)s, correctColumn(user)) >= 0)
+            c = (uint32_t)rf->intValue;
+        if (a || c) recfile_write_int_pair(rf, (uint32_t)s, attemptsColumn(user), 0, 0);
     }
 }
 

@@ -162,12 +162,6 @@ static uint32_t readCount(RecordFile *rf, uint32_t slot, uint32_t k)
     return (uint32_t)rf->intValue;
 }
 
-static void writeCount(RecordFile *rf, uint32_t slot, uint32_t k, uint32_t value)
-{
-    rf->intValue = (int32_t)value;
-    recfile_write_field(rf, slot, k);
-}
-
 /* Lowers the answer's counts on the word in slot and the figures that
 ** hold it, and takes its line out of the log. */
 static void takeBackAnswer(RecordFile *rf, uint32_t slot, const UndoEntry *e)
@@ -180,11 +174,11 @@ static void takeBackAnswer(RecordFile *rf, uint32_t slot, const UndoEntry *e)
     uint32_t newC = correct && c ? c - 1 : c;
     /* An Incorrect on a word whose answers all count as correct (changed
     ** behind the entry's back) takes a correct one with it: correct never
-    ** passes attempts, not even between the two writes, which go correct
-    ** first. */
+    ** passes attempts. The two adjacent columns change in one store, so a
+    ** kill leaves the word's pair as it was or as undone. */
     if (newC > newA) newC = newA;
-    if (newC != c) writeCount(rf, slot, correctColumn(u), newC);
-    if (newA != a) writeCount(rf, slot, attemptsColumn(u), newA);
+    if (newC != c || newA != a)
+        recfile_write_int_pair(rf, slot, attemptsColumn(u), (int32_t)newA, (int32_t)newC);
 
     SessionStats *st = &g_engine.stats;
     if (u == currentUserSlot()) {

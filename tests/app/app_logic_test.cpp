@@ -275,7 +275,8 @@ TEST_F(ContextMenu, FullMenuWithChecks)
         "Edit because", "Add Word", "Report", "-",          "[User",   "Ann",     "Ben",
         "*Cy",          "Di",       "Ed",     "]",          "[Level",  "Easiest", "Easier",
         "Easy",         "Normal",   "Hard",   "*Harder",    "Hardest", "]",       "-",
-        "Transparent",  "On Top",   "-",      "Options...", "About",   "Help",    "Exit"};
+        "Undo\tCtrl+Z", "Reset Cy's results...", "-", "Transparent",  "On Top",   "-",
+        "Options...", "About",   "Help",    "Exit"};
     EXPECT_EQ(layout(), expected);
     struct {
         const char *caption;
@@ -294,6 +295,8 @@ TEST_F(ContextMenu, FullMenuWithChecks)
         {"About", CMD_ABOUT},
         {"Help", CMD_HELP},
         {"Exit", CMD_EXIT},
+        {"Undo\tCtrl+Z", 2004},
+        {"Reset Cy's results...", 2006},
     };
     for (const auto &c : commands)
         EXPECT_EQ(commandOf(c.caption), c.command) << c.caption;
@@ -391,5 +394,109 @@ TEST(MenuText, AmpersandsDoubledAndCutWhole)
             << c.before << "|" << (c.text ? c.text : "null") << "|" << c.size;
         EXPECT_EQ(n, strlen(c.expected)) << c.expected;
         EXPECT_EQ(out[c.size], 'Z') << "wrote past " << c.size;
+    }
+}
+
+/* Undo shows what it takes back, "&" doubled, and is greyed with nothing to
+** take back; the reset names the current learner, or the slot for a learner
+** without a name. Both stay while the Results Report is open. */
+TEST_F(ContextMenu, UndoAndResetItems)
+{
+    auto item = [&](uint32_t command) -> const MenuEntry * {
+        for (int i = 0; i < count; i++)
+            if (entries[i].kind == MENU_ITEM && entries[i].command == command) return &entries[i];
+        return nullptr;
+    };
+    layout();
+    ASSERT_NE(item(CMD_UNDO), nullptr);
+    EXPECT_EQ(item(CMD_UNDO)->grayed, 1);
+    for (int i = 0; i < count; i++)
+        EXPECT_EQ(entries[i].grayed, entries[i].command == CMD_UNDO) << entries[i].caption;
+
+    state.undoCaption = "Undo \"R&B\": Correct (Ann & Bob)";
+    state.canUndo = 1;
+    state.reportOpen = 1;
+    state.userSlot = 3;
+    state.userNames[3] = "";
+    layout();
+    ASSERT_NE(item(CMD_UNDO), nullptr);
+    EXPECT_STREQ(item(CMD_UNDO)->caption, "Undo \"R&&B\": Correct (Ann && Bob)\tCtrl+Z");
+    EXPECT_EQ(item(CMD_UNDO)->grayed, 0);
+    ASSERT_NE(item(CMD_RESET_LEARNER), nullptr);
+    EXPECT_STREQ(item(CMD_RESET_LEARNER)->caption, "Reset learner 4's results...");
+
+    state.userNames[3] = "Di & Eve";
+    layout();
+    EXPECT_STREQ(item(CMD_RESET_LEARNER)->caption, "Reset Di && Eve's results...");
+
+    /* The longest caption undoCaption makes, all "&", still fits whole. */
+    std::string longest = "Undo \"" + std::string(63, '&') + "\": Incorrect (" +
+                          std::string(99, '&') + ")";
+    state.undoCaption = longest.c_str();
+    layout();
+    std::string caption = item(CMD_UNDO)->caption;
+    EXPECT_EQ(caption.size(), longest.size() + 63 + 99 + strlen("\tCtrl+Z"));
+    EXPECT_EQ(caption.substr(caption.size() - 7), "\tCtrl+Z");
+}
+
+TEST(ResetQuestion, NamesTheLearnerAndTheCount)
+{
+    char out[400], label[100];
+    EXPECT_STREQ(resetQuestionText("Ann", 57, out, sizeof out),
+                 "Clear all of Ann's results? 57 answers will be cleared. A copy of the word "
+                 "list is kept as \"LUDB.lbf Before reset\".");
+    EXPECT_STREQ(resetQuestionText("Ann", 1, out, sizeof out),
+                 "Clear all of Ann's results? 1 answer will be cleared. A copy of the word "
+                 "list is kept as \"LUDB.lbf Before reset\".");
+    EXPECT_STREQ(resetQuestionText(learnerLabel("", 0, label, sizeof label), 0, out, sizeof out),
+                 "Clear all of learner 1's results? There are no answers to clear. A copy of "
+                 "the word list is kept as \"LUDB.lbf Before reset\".");
+    std::string name(99, 'n');
+    EXPECT_EQ(std::string(resetQuestionText(name.c_str(), 4294967295u, out, sizeof out))
+                  .find(name + "'s results? 4294967295 answers"),
+              strlen("Clear all of "));
+}
+
+/* Each key with and without Ctrl, and held down. */
+TEST(Keys, DrillKeyMap)
+{
+    struct Case {
+        uint32_t vk;
+        KeyAction plain, withCtrl;
+    } cases[] = {
+        {0x27, KEY_CORRECT, KEY_CORRECT},     /* Right arrow */
+        {0x0D, KEY_CORRECT, KEY_CORRECT},     /* Enter */
+        {'C', KEY_CORRECT, KEY_NONE},         /* Ctrl+C is no answer */
+        {'1', KEY_CORRECT, KEY_NONE},
+        {0x61, KEY_CORRECT, KEY_NONE},        /* keypad 1 */
+        {0x22, KEY_CORRECT, KEY_CORRECT},     /* Page Down, a presenter's "next" */
+        {0x25, KEY_INCORRECT, KEY_INCORRECT}, /* Left arrow */
+        {'X', KEY_INCORRECT, KEY_NONE},
+        {'2', KEY_INCORRECT, KEY_NONE},
+        {0x62, KEY_INCORRECT, KEY_NONE},
+        {0x21, KEY_INCORRECT, KEY_INCORRECT}, /* Page Up, a presenter's "back" */
+        {0x28, KEY_SKIP, KEY_SKIP},           /* Down arrow */
+        {0x20, KEY_SKIP, KEY_SKIP},           /* Space */
+        {'S', KEY_SKIP, KEY_NONE},
+        {'3', KEY_SKIP, KEY_NONE},
+        {0x63, KEY_SKIP, KEY_NONE},
+        {0x08, KEY_UNDO, KEY_UNDO}, /* Backspace */
+        {'Z', KEY_NONE, KEY_UNDO},
+        /* Keys the window leaves as they were. */
+        {0x26, KEY_NONE, KEY_NONE}, /* Up arrow */
+        {0x1B, KEY_NONE, KEY_NONE}, /* Escape */
+        {0x09, KEY_NONE, KEY_NONE}, /* Tab */
+        {0x79, KEY_NONE, KEY_NONE}, /* F10 */
+        {0x5D, KEY_NONE, KEY_NONE}, /* the menu key */
+        {'4', KEY_NONE, KEY_NONE},
+        {0x60, KEY_NONE, KEY_NONE}, /* keypad 0 */
+        {0x64, KEY_NONE, KEY_NONE}, /* keypad 4 */
+        {'A', KEY_NONE, KEY_NONE},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(keyAction(c.vk, 0, 0), c.plain) << std::hex << c.vk;
+        EXPECT_EQ(keyAction(c.vk, 1, 0), c.withCtrl) << std::hex << c.vk << " with Ctrl";
+        EXPECT_EQ(keyAction(c.vk, 0, 1), c.plain == KEY_NONE ? KEY_NONE : KEY_REPEAT)
+            << std::hex << c.vk << " held";
     }
 }

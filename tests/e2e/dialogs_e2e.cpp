@@ -686,6 +686,51 @@ static void testAbout()
     closeProgram(p);
 }
 
+/* The drill's additions as people meet them: the menu with Undo
+** highlighted, the tooltip over Correct that names its keys, and the reset's
+** question (answered No). */
+static void drillPictures(Program &p)
+{
+    HWND m = openMenu(p, 600, 300);
+    if (check(m != nullptr, "the menu opens")) {
+        for (int i = 0; i < 6; i++)
+            postKey(m, VK_DOWN);
+        requestPicture(m, "menu", m);
+        postKey(m, VK_ESCAPE);
+        check(waitFor([&] { return findMenu(p) == nullptr; }), "Escape closes the menu");
+    }
+    int32_t x, y;
+    buttonCentre(shownLayout(), HIT_CORRECT, &x, &y);
+    POINT at = {x, y};
+    ClientToScreen(p.main, &at);
+    SetCursorPos(at.x, at.y);
+    PostMessageA(p.main, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    HWND tip = nullptr;
+    auto visibleTip = [&] {
+        for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid == p.pid() && IsWindowVisible(h) &&
+                !_stricmp(classOf(h).c_str(), TOOLTIPS_CLASSA))
+                return h;
+        }
+        return (HWND) nullptr;
+    };
+    if (check(waitFor([&] { return (tip = visibleTip()) != nullptr; }),
+              "the tooltip over Correct shows"))
+        requestPicture(tip, "tooltip-correct", tip);
+    SetCursorPos(0, 0);
+
+    PostMessageA(p.main, WM_COMMAND, CMD_RESET_LEARNER, 0);
+    HWND q = nullptr;
+    if (check(waitFor([&] { return (q = findQuestion(p.pid(), p.main)) != nullptr; }),
+              "the reset asks")) {
+        questionPicture(q, "reset-question");
+        PostMessageA(GetDlgItem(q, IDC_QUESTION_SECOND), BM_CLICK, 0, 0);
+        waitFor([&] { return !IsWindow(q); });
+    }
+}
+
 /* pictures: each dialog and each question box as people see it, for the
 ** picture helper. Without the helper (LUMORA_PICTURES unset) there is nothing
 ** to do. */
@@ -737,6 +782,7 @@ static void testPictures()
         requestPicture(d, "about-diagnostics", GetDlgItem(d, IDC_ABOUT_PAGE_TEXT));
         pressNow(d, IDOK);
     }
+    drillPictures(p);
     PostMessageA(p.main, WM_CLOSE, 0, 0);
     HWND q = nullptr;
     if (check(waitFor([&] { return (q = findQuestion(p.pid(), p.main)) != nullptr; }),

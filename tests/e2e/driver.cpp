@@ -1242,6 +1242,8 @@ int main(int argc, char **argv)
         all.push_back(*t);
     for (const DriverTest *t = g_reliabilityTests; t->name; t++)
         all.push_back(*t);
+    for (const DriverTest *t = g_drillTests; t->name; t++)
+        all.push_back(*t);
     size_t inAll = all.size();
     /* These need a prefix set to another DPI: never part of "all". */
     for (const DriverTest *t = g_dpiTests; t->name; t++)

@@ -37,6 +37,8 @@ extern const DriverTest g_dialogTests[];
 extern const DriverTest g_reliabilityTests[];
 /* The tests at other scalings (dpi_e2e.cpp), ended by a null name. */
 extern const DriverTest g_dpiTests[];
+/* The drill's keys, Undo, the reset and the dated copies (drill_e2e.cpp). */
+extern const DriverTest g_drillTests[];
 
 /* -- files ----------------------------------------------------------------- */
 
@@ -182,6 +184,10 @@ Shot settledShot(Program &p);
 bool windowAt(HWND h, int l, int t, int w, int hgt, const char *what);
 /* Writes a placement's normal rectangle into the settings file in dir. */
 void writePlacement(const std::string &dir, int l, int t, int r, int b);
+
+/* The session log as the Results Report shows it, the report opened and
+** closed again. */
+std::string reportText(Program &p);
 
 /* The open context menu, and keys posted to it. */
 HWND findMenu(Program &p);

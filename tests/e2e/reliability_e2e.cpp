@@ -34,6 +34,7 @@ struct Census {
     uint64_t attempts[5] = {}, correct[5] = {};
     uint32_t used = 0;
     bool valid = false;
+    bool sound = true; /* no word has more correct answers than attempts */
 };
 
 static Census census(const StoreView &v)
@@ -47,6 +48,7 @@ static Census census(const StoreView &v)
         for (uint32_t u = 0; u < 5; u++) {
             c.attempts[u] += v.column(s, 2 * u + 3);
             c.correct[u] += v.column(s, 2 * u + 4);
+            c.sound = c.sound && v.column(s, 2 * u + 4) <= v.column(s, 2 * u + 3);
         }
     }
     return c;
@@ -130,8 +132,7 @@ static std::string renameShownWord(Program &p, const std::string &to, bool waitC
     return old;
 }
 
-/* The session log as the Results Report shows it. */
-static std::string reportText(Program &p)
+std::string reportText(Program &p)
 {
     HWND r = openDialog(p, CMD_REPORT, "Results Report", nullptr);
     if (!r || !waitFor([&] { return IsWindowVisible(r) != 0; })) return "<no report>";
@@ -250,8 +251,12 @@ struct KillRounds {
     uint64_t lowAttempts = 0, highAttempts = 0;
     std::string pendingOld, pendingNew; /* a rename that the kill may have cut off */
     std::vector<std::string> imported;  /* words that the kill may have cut off */
-    int failures = 0, imports = 0, sorts = 0, clicks = 0;
+    int failures = 0, imports = 0, sorts = 0, clicks = 0, undos = 0, resets = 0;
     int cutImports = 0, cutSorts = 0;  /* kills that fell inside the work */
+    int cutResets = 0;                 /* kills that left a reset half done */
+    int sent = 0;                      /* answers of this round before its work */
+    StoreView resetFrom;               /* the store before a reset the kill may cut */
+    int resetTo = -1;                  /* when the reset has cleared, after the Yes */
     int sortFrom = -1, sortTo = 0;     /* when the re-sort writes, after the OK */
     int importFrom = 0, importTo = -1; /* when the import runs, after the file's OK */
 
@@ -276,7 +281,8 @@ struct KillRounds {
                 arrived++;
             }
         cutImports += arrived > 0 && arrived < imported.size();
-        ok = ok && now.words == want.words;
+        ok = ok && now.words == want.words && now.sound;
+        if (!resetFrom.bytes.empty()) ok = checkReset(round) && ok;
         if (!check(ok, "after the kill every answer and every word is there",
                    "round %d: answers %llu in [%llu, %llu]; %s", round,
                    (unsigned long long)now.attempts[0], (unsigned long long)lowAttempts,
@@ -288,10 +294,37 @@ struct KillRounds {
         imported.clear();
     }
 
+    /* A reset cut anywhere leaves learner 3 on every word with both counts
+    ** as they were or both cleared, beside a whole copy once any is. */
+    bool checkReset(int round)
+    {
+        StoreView now = readStore(dir);
+        int cleared = 0, kept = 0, torn = 0;
+        for (uint32_t s = 0; s < now.capacity() && s < resetFrom.capacity(); s++) {
+            if (!now.used(s)) continue;
+            uint32_t a = now.column(s, 7), c = now.column(s, 8);
+            bool old = a == resetFrom.column(s, 7) && c == resetFrom.column(s, 8);
+            if (old && (a || c))
+                kept++;
+            else if (a == 0 && c == 0)
+                cleared += !old;
+            else
+                torn++;
+        }
+        bool copy = census(StoreView{readBytes(dir + "LUDB.lbf Before reset")}).words ==
+                    census(resetFrom).words;
+        cutResets += cleared > 0 && kept > 0;
+        resetFrom.bytes.clear();
+        return check(torn == 0 && (cleared == 0 || copy),
+                     "a reset cut short leaves each word's pair whole, beside a whole copy",
+                     "round %d: %d words cleared, %d kept, %d torn, copy %s", round, cleared,
+                     kept, torn, copy ? "whole" : "missing");
+    }
+
     /* A few answers, each handled before the next. */
     void answerSome(Program &p)
     {
-        int sent = pick(3, 12);
+        sent = pick(3, 12);
         for (int i = 0; i < sent; i++)
             answer(p, pick(0, 1) ? CORRECT : INCORRECT);
         clicks += sent;
@@ -306,6 +339,47 @@ struct KillRounds {
             postAnswer(p, pick(0, 1) ? CORRECT : INCORRECT);
         highAttempts += queued;
         Sleep(pick(0, 40));
+    }
+
+    /* Undo, by its key, of some of the round's answers, still queued when
+    ** it dies. */
+    void duringUndo(Program &p)
+    {
+        int queued = pick(1, sent);
+        for (int i = 0; i < queued; i++)
+            postKey(p.main, VK_BACK);
+        lowAttempts -= queued;
+        undos++;
+        Sleep(pick(0, 40));
+    }
+
+    /* The reset of learner 3 after a few answers of theirs, confirmed. The
+    ** first one is timed until the learner's answers are gone, so that later
+    ** kills fall in it. The learner chosen is not saved: the next start is
+    ** learner 1's again. */
+    void duringReset(Program &p, int round)
+    {
+        command(p, CMD_USER_FIRST + 2);
+        for (int i = pick(2, 6); i > 0; i--)
+            answer(p, pick(0, 1) ? CORRECT : INCORRECT);
+        resetFrom = readStore(dir);
+        resets++;
+        PostMessageA(p.main, WM_COMMAND, CMD_RESET_LEARNER, 0);
+        HWND q = nullptr;
+        if (!check(waitFor([&] { return (q = findQuestion(p.pid(), p.main)) != nullptr; }),
+                   "the reset asks", "round %d", round)) {
+            failures++;
+            return;
+        }
+        PostMessageA(GetDlgItem(q, IDC_QUESTION_FIRST), BM_CLICK, 0, 0);
+        if (resetTo >= 0) {
+            Sleep(pick(0, resetTo + 10));
+            return;
+        }
+        DWORD t0 = GetTickCount();
+        waitFor([&] { return census(readStore(dir)).attempts[2] == 0; }, 10000);
+        resetTo = (int)(GetTickCount() - t0);
+        logLine("the reset has cleared %d ms after the Yes", resetTo);
     }
 
     /* The re-sort after a Word Details edit. The first one is timed, by the
@@ -357,9 +431,10 @@ struct KillRounds {
 
 /* The program is killed again and again in the middle of its work, each
 ** time in a folder left by the kill before: clicking, importing words that
-** make the store grow, and re-sorting after a Word Details edit. After each
-** restart every answer handled before the kill is counted and no word is
-** lost or there twice. */
+** make the store grow, re-sorting after a Word Details edit, undoing
+** answers and resetting a learner. After each restart every answer handled
+** before the kill is counted (less the undos that ran), no word is lost or
+** there twice, and no word has more correct answers than attempts. */
 static void testKills()
 {
     const int points = envNumber("LUMORA_KILL_POINTS", 30);
@@ -383,30 +458,34 @@ static void testKills()
         }
         k.checkAfterKill(round);
         k.answerSome(p);
-        switch (round % 3) {
+        switch (round % 5) {
         case 0: k.duringClicks(p); break;
         case 1: k.duringResort(p, round); break;
         case 2: k.duringImport(p, round); break;
+        case 3: k.duringUndo(p); break;
+        case 4: k.duringReset(p, round); break;
         }
         /* At once, as a crash or a power cut of the process would: no exit
         ** handling, no save. */
         p.stop(10000);
         /* A journal left behind tells of a kill inside the sort; the next
         ** start must finish the move and drop it. */
-        if (round % 3 == 1 && exists(k.dir + "LUDB.lbf Sort")) k.cutSorts++;
+        if (round % 5 == 1 && exists(k.dir + "LUDB.lbf Sort")) k.cutSorts++;
     }
 
     Program last;
     if (launch(last, k.dir, false)) {
         Census end = census(readStore(k.dir));
-        check(end.attempts[0] >= k.lowAttempts && end.attempts[0] <= k.highAttempts,
+        check(end.attempts[0] >= k.lowAttempts && end.attempts[0] <= k.highAttempts && end.sound,
               "the last kill cost no answer either");
+        if (!k.resetFrom.bytes.empty()) k.checkReset(points);
         check(closeProgram(last), "a normal exit after all the kills");
     }
-    logLine("kills: %d (%d during clicks, %d during re-sorts, %d during imports), %d answers; "
-            "%d kills cut a sort short, %d an import",
-            points, points - k.sorts - k.imports, k.sorts, k.imports, k.clicks, k.cutSorts,
-            k.cutImports);
+    logLine("kills: %d (%d during clicks, %d during re-sorts, %d during imports, %d during "
+            "undos, %d during resets), %d answers; %d kills cut a sort short, %d an import, %d "
+            "a reset",
+            points, points - k.sorts - k.imports - k.undos - k.resets, k.sorts, k.imports, k.undos,
+            k.resets, k.clicks, k.cutSorts, k.cutImports, k.cutResets);
 }
 
 /* -- kills of the whole of Wine (tools/killtest.sh) ------------------------ */

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -43,6 +44,45 @@ TEST(RecfileFields, IntegerWidths)
     EXPECT_EQ(wide[4], 0xAB);
     EXPECT_EQ(wide[63], 0xAB);
     EXPECT_EQ(wide[0], 1);
+}
+
+/* The pair lands in its two columns, little-endian, and nowhere else; a
+** pair that is not two 4-byte integer columns, or lies outside the table,
+** is refused with the file untouched. */
+TEST(RecfileFields, IntegerPairInOneStore)
+{
+    OpenFile f({12, 2, 2, 2, 1, 2});
+    f.fill({10, 10});
+    std::vector<uint8_t> before = f.bytes();
+    ASSERT_EQ(recfile_write_int_pair(&f.rf, 1, 2, -2, 0x01020304), 1);
+    std::vector<uint8_t> after = f.bytes();
+    size_t at = f.rf.firstSlotOffset + f.rf.recordSize + 4 + 64;
+    ASSERT_EQ(after.size(), before.size());
+    std::copy(after.begin() + at, after.begin() + at + 8, before.begin() + at);
+    EXPECT_TRUE(after == before) << "bytes outside the pair changed";
+    EXPECT_EQ(std::vector<uint8_t>(after.begin() + at, after.begin() + at + 8),
+              std::vector<uint8_t>({0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1}));
+    f.rf.intValue = 77;
+    ASSERT_EQ(recfile_write_int_pair(&f.rf, 0, 3, 5, 6), 1);
+    EXPECT_EQ(f.rf.intValue, 77);
+    recfile_read_field(&f.rf, 0, 3);
+    EXPECT_EQ(f.rf.intValue, 5);
+    recfile_read_field(&f.rf, 0, 4);
+    EXPECT_EQ(f.rf.intValue, 6);
+
+    before = f.bytes();
+    uint32_t cap = f.rf.capacity;
+    struct Case {
+        uint32_t slot, k;
+    } refused[] = {{0, 1}, {0, 4}, {0, 5}, {0, 6}, {0, 0}, {cap, 2}, {0xFFFFFFFFu, 2},
+                   {0, 0xFFFFFFFFu}};
+    for (const Case &c : refused)
+        EXPECT_EQ(recfile_write_int_pair(&f.rf, c.slot, c.k, 1, 1), 0) << c.slot << " " << c.k;
+    EXPECT_TRUE(f.bytes() == before);
+    recfile_close(&f.rf);
+    f.rf.writeAccess = 0;
+    ASSERT_NE(recfile_open(&f.rf), nullptr);
+    EXPECT_EQ(recfile_write_int_pair(&f.rf, 0, 2, 1, 1), 0);
 }
 
 TEST(RecfileFields, TextIsCutAndTerminated)
