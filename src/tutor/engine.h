@@ -358,15 +358,18 @@ int32_t resetLearnerResults(uint32_t user);
 /* -- answer journal -------------------------------------------------------- */
 
 /* Opens dataDir + "LHistory.lbf" for the program's run as history_start
-** does: a missing journal is created, a damaged one set aside as
-** "LHistory.lbf Bad" and a new one created; the word store is not touched.
-** Returns history_start's result; on HISTORY_FAILED the program runs on and
-** journals nothing. */
+** does: a missing journal is created; a damaged one is set aside as
+** "LHistory.lbf Bad" and, as with the word store, its " Bak" copy carries
+** on when that is a sound journal, else a new one is begun. Never touches
+** the word store. Returns history_start's result; on HISTORY_FAILED the
+** program runs on and journals nothing. */
 int32_t startJournal(const char *dataDir);
 
-/* Puts what was appended on the disk and closes the journal (at exit,
-** before its " Bak" copy). A closed journal is left as it is. */
-void closeJournal();
+/* Puts what was appended on the disk and closes the journal; with backUp,
+** then copies it to "LHistory.lbf Bak" (written whole under another name
+** and renamed). Returns 1 when all of it was done, 0 otherwise or when no
+** journal was open. */
+int32_t closeJournal(int32_t backUp = 0);
 
 /* 1 while a journal is open. */
 int32_t journalOpen();

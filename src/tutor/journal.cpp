@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "progress/history.h"
 #include "settings/settings.h"
@@ -22,6 +23,7 @@
 /* The open journal; closed (OS_NO_FILE) when none was started or it could
 ** not be opened, in which case appends do nothing. Under s_journalLock. */
 static HistoryFile s_journal = {OS_NO_FILE, 0, 0};
+static std::string s_journalPath; /* set by startJournal */
 static std::mutex s_journalLock;
 
 static int64_t systemSeconds()
@@ -35,15 +37,29 @@ int32_t startJournal(const char *dataDir)
 {
     std::lock_guard<std::mutex> hold(s_journalLock);
     history_close(&s_journal);
-    return history_start(&s_journal, dataDir);
+    s_journalPath = std::string(dataDir) + HISTORY_FILE_NAME;
+    int32_t found = history_start(&s_journal, dataDir);
+    if (found != HISTORY_REPLACED) return found;
+    /* As the word store does: the damaged file is kept aside, and the copy
+    ** made at the last exit, when it is a sound journal, carries on. */
+    std::string backup = s_journalPath + " Bak";
+    if (!os_file_exists(backup.c_str())) return found;
+    history_close(&s_journal);
+    if (os_copy_file(backup.c_str(), s_journalPath.c_str()) &&
+        history_open(&s_journal, s_journalPath.c_str()) == HISTORY_OK)
+        return found;
+    return history_create(&s_journal, s_journalPath.c_str()) == HISTORY_OK ? found
+                                                                            : HISTORY_FAILED;
 }
 
-void closeJournal()
+int32_t closeJournal(int32_t backUp)
 {
     std::lock_guard<std::mutex> hold(s_journalLock);
-    if (s_journal.file == OS_NO_FILE) return;
-    history_flush(&s_journal);
+    if (s_journal.file == OS_NO_FILE) return 0;
+    int32_t flushed = history_flush(&s_journal);
     history_close(&s_journal);
+    if (!backUp) return flushed;
+    return flushed && os_copy_file(s_journalPath.c_str(), (s_journalPath + " Bak").c_str());
 }
 
 int32_t journalOpen()

@@ -187,8 +187,8 @@ TEST_F(JournalTest, AppendNeverWaitsForTheStore)
 }
 
 /* Start-up: a journal left by an earlier run is appended to, a torn tail
-** cut first; a damaged one is set aside whole and a new one begun, the word
-** store untouched either way. */
+** cut first; a damaged one is set aside whole, and its copy from the last
+** exit carries on or, without a sound one, a new journal begins. */
 TEST_F(JournalTest, StartUpKeepsCutsOrSetsAside)
 {
     addWords({{"said"}, {"ship"}});
@@ -214,6 +214,26 @@ TEST_F(JournalTest, StartUpKeepsCutsOrSetsAside)
     EXPECT_TRUE(records().empty());
     recordAnswer(1, 900);
     EXPECT_EQ(records().size(), 1u);
+
+    /* The copy of the last exit carries on in a damaged journal's place. */
+    ASSERT_EQ(closeJournal(1), 1);
+    std::vector<uint8_t> saved = readFileBytes(path);
+    EXPECT_EQ(readFileBytes(path + " Bak"), saved);
+    writeFileBytes(path, std::vector<uint8_t>(30, 0));
+    ASSERT_EQ(startJournal(dir.path().c_str()), HISTORY_REPLACED);
+    EXPECT_EQ(readFileBytes(dir.file("LHistory.lbf Bad")), std::vector<uint8_t>(30, 0));
+    recordAnswer(0, 800);
+    std::vector<HistoryEntry> now = records();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].verdict, HISTORY_CORRECT);
+    EXPECT_EQ(now[1].responseMs, 800u);
+
+    /* A damaged copy is no help: a new journal begins. */
+    closeJournal();
+    writeFileBytes(path, std::vector<uint8_t>(30, 0));
+    writeFileBytes(path + " Bak", std::vector<uint8_t>(70, 1));
+    ASSERT_EQ(startJournal(dir.path().c_str()), HISTORY_REPLACED);
+    EXPECT_TRUE(records().empty());
 }
 
 /* The report's copy of the store: every used word once, in slot order, with
