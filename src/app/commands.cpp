@@ -117,6 +117,7 @@ void dispatchCommand(HWND hwnd, WPARAM wp, LPARAM lp)
     case CMD_OPTIONS: runOptionsDialog(hwnd); break;
     case CMD_ABOUT: runAboutDialog(hwnd); break;
     case CMD_REPORT: runResultsReport(); break;
+    case CMD_PROGRESS_REPORT: runProgressReport(hwnd); break;
     case CMD_EXIT: cmdExit(hwnd); break;
     case CMD_DESTROY: DestroyWindow(hwnd); break;
     case CMD_TRANSPARENT: cmdTransparent(hwnd); break;

@@ -89,6 +89,9 @@ static int loadData()
         MessageBoxA(nullptr, "Cannot find dImport.txt", "Lumora.exe", MB_OK);
         return 0;
     }
+    /* Whatever it finds, the program runs: without a journal it only stops
+    ** journalling. */
+    startJournal(g_app.dataDir);
     return 1;
 }
 
@@ -161,6 +164,9 @@ void shutdownSave()
         CloseHandle(f);
     }
     backUpWordStore(store);
+    closeJournal(1);
+    /* The dated copies of the data files take HISTORY_FILE_NAME too, once
+    ** the journal is closed. */
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)

@@ -55,6 +55,7 @@
 #define CMD_OPTIONS 2001
 #define CMD_EXIT 2002
 #define CMD_ABOUT 2003
+#define CMD_PROGRESS_REPORT 2005 /* the progress report's page and CSV, opened */
 #define CMD_REPORT 2011
 #define CMD_DESTROY 2012 /* posted during shutdown; no menu item */
 #define CMD_TRANSPARENT 2013
