@@ -160,8 +160,10 @@ std::string freshFolder(const char *name, bool withImport)
 {
     std::string dir = g_work + name + "\\";
     CreateDirectoryA(dir.c_str(), nullptr);
-    const char *leftovers[] = {"dLumora.dat",  "dLumora.dat Bak", "LUDB.lbf",       "LUDB.lbf Bak",
-                               "LUDB.lbf Bad", "dImport.txt",     "main_window.bmp"};
+    const char *leftovers[] = {"dLumora.dat",      "dLumora.dat Bak",  "LUDB.lbf",
+                               "LUDB.lbf Bak",     "LUDB.lbf Bad",     "dImport.txt",
+                               "main_window.bmp",  "LHistory.lbf",     "LHistory.lbf Bak",
+                               "LHistory.lbf Bad"};
     for (const char *f : leftovers)
         DeleteFileA((dir + f).c_str());
     CopyFileA(g_exe.c_str(), (dir + "Lumora.exe").c_str(), FALSE);
@@ -1139,6 +1141,8 @@ int main(int argc, char **argv)
     for (const DriverTest *t = g_dialogTests; t->name; t++)
         all.push_back(*t);
     for (const DriverTest *t = g_reliabilityTests; t->name; t++)
+        all.push_back(*t);
+    for (const DriverTest *t = g_progressTests; t->name; t++)
         all.push_back(*t);
     int ran = 0;
     for (int a = 3; a < argc; a++)

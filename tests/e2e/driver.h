@@ -30,6 +30,8 @@ struct DriverTest {
 extern const DriverTest g_dialogTests[];
 /* The reliability tests (reliability_e2e.cpp), ended by a null name. */
 extern const DriverTest g_reliabilityTests[];
+/* The journal's and the progress report's tests (progress_e2e.cpp). */
+extern const DriverTest g_progressTests[];
 
 /* -- files ----------------------------------------------------------------- */
 
@@ -67,6 +69,24 @@ struct StoreView {
         return n;
     }
 };
+
+/* One record of the answer journal "LHistory.lbf". */
+enum { J_CORRECT = 1, J_INCORRECT = 2, J_SKIP = 3, J_UNDO = 4, J_RESET = 5 };
+struct JournalRecord {
+    int64_t time;
+    uint32_t responseMs;
+    uint8_t learner, verdict;
+    std::string word, name;
+};
+
+/* The sound records of the journal at path, oldest first; *sound (may be
+** null) tells whether the whole file was sound: its header, every record's
+** checksum, no bytes left over. */
+std::vector<JournalRecord> readJournal(const std::string &path, bool *sound);
+
+/* The answers (Correct and Incorrect) of learner still standing after the
+** records' undos and resets. */
+uint64_t journalAnswers(const std::vector<JournalRecord> &records, uint32_t learner);
 
 /* One slot's change between two views of a learner's two columns. */
 struct Change {

@@ -254,6 +254,8 @@ struct KillRounds {
     int cutImports = 0, cutSorts = 0;  /* kills that fell inside the work */
     int sortFrom = -1, sortTo = 0;     /* when the re-sort writes, after the OK */
     int importFrom = 0, importTo = -1; /* when the import runs, after the file's OK */
+    uint64_t journalled = 0;           /* the journal's answers at the last check */
+    int journalAhead = 0;              /* kills that left the journal one answer ahead */
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -277,6 +279,19 @@ struct KillRounds {
             }
         cutImports += arrived > 0 && arrived < imported.size();
         ok = ok && now.words == want.words;
+
+        /* The journal is written before the counters: a kill between the two
+        ** leaves it one answer ahead of the store, never behind. */
+        bool sound = false;
+        uint64_t j = journalAnswers(readJournal(dir + "LHistory.lbf", &sound), 0);
+        int64_t ahead = (int64_t)(j - journalled) - (int64_t)(now.attempts[0] - expect.attempts[0]);
+        journalAhead += ahead == 1;
+        if (!check(sound && (ahead == 0 || ahead == 1),
+                   "after the kill the journal and the store agree within the answer in hand",
+                   "round %d: journal %+lld, store %+lld", round, (long long)(j - journalled),
+                   (long long)(now.attempts[0] - expect.attempts[0])))
+            failures++;
+        journalled = j;
         if (!check(ok, "after the kill every answer and every word is there",
                    "round %d: answers %llu in [%llu, %llu]; %s", round,
                    (unsigned long long)now.attempts[0], (unsigned long long)lowAttempts,
@@ -371,6 +386,7 @@ static void testKills()
     if (!check(!k.dir.empty(), "a store of 20,000 words is ready")) return;
     k.expect = census(readStore(k.dir));
     k.lowAttempts = k.highAttempts = k.expect.attempts[0];
+    k.journalled = journalAnswers(readJournal(k.dir + "LHistory.lbf", nullptr), 0);
 
     for (int round = 0; round < points && k.failures < 3; round++) {
         Program p;
@@ -404,9 +420,9 @@ static void testKills()
         check(closeProgram(last), "a normal exit after all the kills");
     }
     logLine("kills: %d (%d during clicks, %d during re-sorts, %d during imports), %d answers; "
-            "%d kills cut a sort short, %d an import",
+            "%d kills cut a sort short, %d an import, %d left the journal an answer ahead",
             points, points - k.sorts - k.imports, k.sorts, k.imports, k.clicks, k.cutSorts,
-            k.cutImports);
+            k.cutImports, k.journalAhead);
 }
 
 /* -- kills of the whole of Wine (tools/killtest.sh) ------------------------ */
