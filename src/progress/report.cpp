@@ -654,9 +654,10 @@ int progress_write_reports(const char *journalPath, const std::vector<ReportLear
     ** first and back for the second, never copied. */
     std::vector<LearnerProgress> one(1);
     std::swap(one[0], all[own]);
-    int ok = progress_write_file((base + ownName + ".htm").c_str(),
-                                 progress_report_html(one, clock, &toAll)) &&
-             progress_write_file((base + ownName + ".csv").c_str(), progress_report_csv(one, clock));
+    int ok =
+        progress_write_file((base + ownName + ".htm").c_str(),
+                            progress_report_html(one, clock, &toAll)) &&
+        progress_write_file((base + ownName + ".csv").c_str(), progress_report_csv(one, clock));
     std::swap(one[0], all[own]);
     ok = ok &&
          progress_write_file((base + allName + ".htm").c_str(),

@@ -48,8 +48,7 @@ int32_t startJournal(const char *dataDir)
     if (os_copy_file(backup.c_str(), s_journalPath.c_str()) &&
         history_open(&s_journal, s_journalPath.c_str()) == HISTORY_OK)
         return found;
-    return history_create(&s_journal, s_journalPath.c_str()) == HISTORY_OK ? found
-                                                                            : HISTORY_FAILED;
+    return history_create(&s_journal, s_journalPath.c_str()) == HISTORY_OK ? found : HISTORY_FAILED;
 }
 
 int32_t closeJournal(int32_t backUp)
@@ -99,9 +98,8 @@ void copyReportLearners(std::vector<ReportLearner> *out)
             texts.emplace_back(rf->textValue);
             for (uint32_t u = 0; u < USER_COUNT; u++)
                 for (uint32_t k : {attemptsColumn(u), correctColumn(u)})
-                    counts.push_back(recfile_read_field(rf, (uint32_t)s, k) >= 0
-                                         ? (uint32_t)rf->intValue
-                                         : 0);
+                    counts.push_back(
+                        recfile_read_field(rf, (uint32_t)s, k) >= 0 ? (uint32_t)rf->intValue : 0);
         }
     }
     out->resize(USER_COUNT);

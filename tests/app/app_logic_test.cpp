@@ -158,12 +158,36 @@ class ContextMenu : public ::testing::Test
 
 TEST_F(ContextMenu, FullMenuWithChecks)
 {
-    std::vector<std::string> expected = {
-        "Edit because", "Add Word", "Report", "-",          "[User",   "Ann",     "Ben",
-        "*Cy",          "Di",       "Ed",     "]",          "[Level",  "Easiest", "Easier",
-        "Easy",         "Normal",   "Hard",   "*Harder",    "Hardest", "]",       "-",
-        "Transparent",  "On Top",   "-",      "Progress Report...", "-", "Options...", "About",
-        "Help",         "Exit"};
+    std::vector<std::string> expected = {"Edit because",
+                                         "Add Word",
+                                         "Report",
+                                         "-",
+                                         "[User",
+                                         "Ann",
+                                         "Ben",
+                                         "*Cy",
+                                         "Di",
+                                         "Ed",
+                                         "]",
+                                         "[Level",
+                                         "Easiest",
+                                         "Easier",
+                                         "Easy",
+                                         "Normal",
+                                         "Hard",
+                                         "*Harder",
+                                         "Hardest",
+                                         "]",
+                                         "-",
+                                         "Transparent",
+                                         "On Top",
+                                         "-",
+                                         "Progress Report...",
+                                         "-",
+                                         "Options...",
+                                         "About",
+                                         "Help",
+                                         "Exit"};
     EXPECT_EQ(layout(), expected);
     struct {
         const char *caption;

@@ -160,10 +160,9 @@ std::string freshFolder(const char *name, bool withImport)
 {
     std::string dir = g_work + name + "\\";
     CreateDirectoryA(dir.c_str(), nullptr);
-    const char *leftovers[] = {"dLumora.dat",      "dLumora.dat Bak",  "LUDB.lbf",
-                               "LUDB.lbf Bak",     "LUDB.lbf Bad",     "dImport.txt",
-                               "main_window.bmp",  "LHistory.lbf",     "LHistory.lbf Bak",
-                               "LHistory.lbf Bad"};
+    const char *leftovers[] = {
+        "dLumora.dat", "dLumora.dat Bak", "LUDB.lbf",     "LUDB.lbf Bak",     "LUDB.lbf Bad",
+        "dImport.txt", "main_window.bmp", "LHistory.lbf", "LHistory.lbf Bak", "LHistory.lbf Bad"};
     for (const char *f : leftovers)
         DeleteFileA((dir + f).c_str());
     CopyFileA(g_exe.c_str(), (dir + "Lumora.exe").c_str(), FALSE);

@@ -28,8 +28,8 @@ std::vector<JournalRecord> readJournal(const std::string &path, bool *sound)
     enum { HEADER = 64, RECORD = 184 };
     std::vector<uint8_t> b = readBytes(path);
     std::vector<JournalRecord> out;
-    bool ok = b.size() >= HEADER && memcmp(b.data(), "LHISTORY", 8) == 0 &&
-              word32(b, 8) == 1 && word32(b, 12) == RECORD && word32(b, 60) == crc32(&b[0], 60);
+    bool ok = b.size() >= HEADER && memcmp(b.data(), "LHISTORY", 8) == 0 && word32(b, 8) == 1 &&
+              word32(b, 12) == RECORD && word32(b, 60) == crc32(&b[0], 60);
     for (size_t off = HEADER; ok && off + RECORD <= b.size(); off += RECORD) {
         const uint8_t *r = &b[off];
         if (word32(b, off + 180) != crc32(r, 180)) {
@@ -152,7 +152,7 @@ static void testProgressReport()
         DeleteFileA((dir + "Reports\\" + f).c_str());
     if (!launch(p, dir, true)) return;
 
-    static const char SESSION[] = "CCICSIICSCCI"; /* Correct, Incorrect, Skip */
+    static const char SESSION[] = "CCICSIICSCCI";     /* Correct, Incorrect, Skip */
     std::map<std::string, std::pair<int, int>> given; /* word: attempts, correct */
     std::vector<std::pair<uint8_t, std::string>> order;
     int answers = 0, correct = 0;
@@ -183,8 +183,8 @@ static void testProgressReport()
                     (order[i].first == J_SKIP || j[i].word == order[i].second);
         bool timed = j[i].responseMs >= 300 && j[i].responseMs < 20000;
         if (!check(same && timed, "each record names its verdict, word and time",
-                   "record %u: verdict %u '%s' %u ms", (unsigned)i, j[i].verdict,
-                   j[i].word.c_str(), j[i].responseMs))
+                   "record %u: verdict %u '%s' %u ms", (unsigned)i, j[i].verdict, j[i].word.c_str(),
+                   j[i].responseMs))
             break;
     }
     time_t now = time(nullptr);
@@ -193,7 +193,8 @@ static void testProgressReport()
 
     command(p, CMD_PROGRESS_REPORT);
     std::string today = todayIso();
-    std::vector<std::string> all = reportFiles(dir, ("Progress all learners " + today + ".*").c_str());
+    std::vector<std::string> all =
+        reportFiles(dir, ("Progress all learners " + today + ".*").c_str());
     std::vector<std::string> csvs = reportFiles(dir, ("Progress *" + today + ".csv").c_str());
     check(all.size() == 2 && csvs.size() == 2,
           "the command writes the learner's and all learners' page and CSV", "%u and %u",
@@ -215,8 +216,8 @@ static void testProgressReport()
         sumC += c;
         auto g = given.find(r[1]);
         bool answered = g != given.end();
-        wrong += answered ? a != g->second.first || c != g->second.second ||
-                                r[2] != "Learning" || r[5] != today
+        wrong += answered ? a != g->second.first || c != g->second.second || r[2] != "Learning" ||
+                                r[5] != today
                           : a != 0 || r[2] != "New";
     }
     check(!rows.empty() && rows[0].size() == 7 && rows[0][0] == "Learner" &&

@@ -311,9 +311,9 @@ TEST(ReportFiles, OneLearnerAndAllLinked)
                                        {2, "Cy & <Co>", {{"said", 0, 0}, {"the", 0, 0}}},
                                        {3, "Dee", {{"said", 0, 0}, {"the", 1, 1}}}};
     std::string page;
-    ASSERT_EQ(progress_write_reports(journal.c_str(), five, 2, CLOCK, dir.path().c_str(), &page,
-                                     nullptr),
-              1);
+    ASSERT_EQ(
+        progress_write_reports(journal.c_str(), five, 2, CLOCK, dir.path().c_str(), &page, nullptr),
+        1);
     EXPECT_EQ(page, dir.file("Progress Cy & _Co_ 2026-12-12.htm"));
     std::vector<uint8_t> bytes = readFileBytes(page);
     std::string own(bytes.begin(), bytes.end());
@@ -341,7 +341,7 @@ TEST(ReportFiles, OneLearnerAndAllLinked)
     EXPECT_EQ(occurrences(csv, "\r\n"), 7u);
     EXPECT_NE(csv.find("Dee,the,Learning,1,1,2026-12-12,900\r\n"), std::string::npos);
 
-    EXPECT_EQ(progress_write_reports(journal.c_str(), five, 4, CLOCK, dir.path().c_str(), &page,
-                                     nullptr),
-              0);
+    EXPECT_EQ(
+        progress_write_reports(journal.c_str(), five, 4, CLOCK, dir.path().c_str(), &page, nullptr),
+        0);
 }

@@ -57,8 +57,7 @@ class JournalTest : public EngineTest
     std::vector<HistoryEntry> records()
     {
         std::vector<HistoryEntry> out;
-        EXPECT_EQ(history_read_all(dir.file(HISTORY_FILE_NAME).c_str(), &out, nullptr),
-                  HISTORY_OK);
+        EXPECT_EQ(history_read_all(dir.file(HISTORY_FILE_NAME).c_str(), &out, nullptr), HISTORY_OK);
         return out;
     }
 };
