@@ -3,6 +3,8 @@
 # Quiet and quick when everything is present: dpkg-query decides, and the
 # package lists are only refreshed when something has to be installed.
 # Recommended packages come too: Wine wants its fonts and graphics libraries.
+# Chromium (headless) and poppler-utils' pdfinfo show and print the progress
+# report in a real browser (tools/progress-render.sh).
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,7 @@ packages=(
     wine64 wine xvfb fonts-wine
     xdotool imagemagick x11-apps nsis zip unzip
     bc clang-format-14
+    chromium poppler-utils
 )
 
 missing=()

@@ -47,6 +47,16 @@ void paintMainWindow(HDC dc, int w, int h);
 /* The word the window shows now, as last painted. */
 const char *shownWordText();
 
+/* Milliseconds since the shown word was first painted, for the answer
+** journal: read when a click or key judges it, before any wait for the
+** engine. 0 while no word has been painted. */
+uint32_t shownWordMs();
+
+/* Command 2005: writes the progress report's pages and CSVs into the data
+** folder's "Reports" folder and opens the current learner's page with the
+** shell, as the ReadMe is opened. */
+void runProgressReport(HWND hwnd);
+
 /* Makes the window translucent with the stored alpha, applied as
 ** transparencyAlpha (settings.h) clamps it, replacing all its extended styles;
 ** does nothing more when the platform lacks layering. */
@@ -77,7 +87,8 @@ void showContextMenu(HWND hwnd);
 void dispatchCommand(HWND hwnd, WPARAM wp, LPARAM lp);
 
 /* Saves the settings, closes the store once the worker has ended, stamps
-** the store's last-write time and writes its " Bak" copy. Runs at most once. */
+** the store's last-write time and writes its " Bak" copy, then closes the
+** answer journal and writes its " Bak" copy. Runs at most once. */
 void shutdownSave();
 
 #endif

@@ -224,6 +224,11 @@ int buildContextMenu(const MenuState *s, MenuEntry out[MENU_MAX_ENTRIES])
     e = addEntry(e, MENU_ITEM, CMD_TRANSPARENT, s->transparent == 1, "Transparent");
     e = addEntry(e, MENU_ITEM, CMD_ON_TOP, s->onTop == 1, "On Top");
     e = addEntry(e, MENU_SEPARATOR, 0, 0, nullptr);
+    /* A group of its own between the two that end the menu: every item
+    ** above keeps its place counted from the top, every one below from the
+    ** bottom, where keyboard users find "Exit" one step up. */
+    e = addEntry(e, MENU_ITEM, CMD_PROGRESS_REPORT, 0, "Progress Report...");
+    e = addEntry(e, MENU_SEPARATOR, 0, 0, nullptr);
     e = addEntry(e, MENU_ITEM, CMD_OPTIONS, 0, "Options...");
     e = addEntry(e, MENU_ITEM, CMD_ABOUT, 0, "About");
     e = addEntry(e, MENU_ITEM, CMD_HELP, 0, "Help");

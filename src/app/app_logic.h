@@ -94,7 +94,7 @@ struct MenuState {
     int32_t canUndo;         /* 0: the Undo item is greyed */
 };
 
-enum { MENU_MAX_ENTRIES = 32 };
+enum { MENU_MAX_ENTRIES = 40 };
 
 /* Appends text (null counts as empty) to the string in out, size bytes in
 ** all and at least 1, so that a menu shows it as written: every "&" is

@@ -147,6 +147,7 @@ void dispatchCommand(HWND hwnd, WPARAM wp, LPARAM lp)
     case CMD_UNDO: undoLastAnswer(); break;
     case CMD_RESET_LEARNER: cmdResetLearner(hwnd); break;
     case CMD_REPORT: runResultsReport(); break;
+    case CMD_PROGRESS_REPORT: runProgressReport(hwnd); break;
     case CMD_EXIT: cmdExit(hwnd); break;
     case CMD_DESTROY: DestroyWindow(hwnd); break;
     case CMD_TRANSPARENT: cmdTransparent(hwnd); break;

@@ -18,6 +18,7 @@
 #include "dialogs/dialog_host.h"
 #include "dialogs/dpi.h"
 #include "dialogs/question_box.h"
+#include "progress/history.h"
 #include "resources/resource.h"
 #include "resources/version.h"
 #include "settings/backups.h"
@@ -94,6 +95,9 @@ static int loadData()
         MessageBoxA(nullptr, "Cannot find dImport.txt", "Lumora.exe", MB_OK);
         return 0;
     }
+    /* Whatever it finds, the program runs: without a journal it only stops
+    ** journalling. */
+    startJournal(g_app.dataDir);
     return 1;
 }
 
@@ -206,10 +210,10 @@ static void invalidateMainWindow(void *hwnd)
 ** files are closed by now. A failure costs only that copy. */
 static void keepDatedCopies()
 {
-    static const char *const names[] = {"LUDB.lbf", "dLumora.dat"};
+    static const char *const names[] = {"LUDB.lbf", "dLumora.dat", HISTORY_FILE_NAME};
     char today[BACKUP_DATE_SIZE];
     backupToday(today);
-    keepDatedBackups(g_app.dataDir, names, 2, today, BACKUP_KEEP_DAYS);
+    keepDatedBackups(g_app.dataDir, names, 3, today, BACKUP_KEEP_DAYS);
 }
 
 void shutdownSave()
@@ -234,6 +238,7 @@ void shutdownSave()
         CloseHandle(f);
     }
     backUpWordStore(store);
+    closeJournal(1);
     keepDatedCopies();
 }
 

@@ -49,6 +49,11 @@ struct Shown {
 };
 static Shown s_shown;
 
+/* The word last painted and the tick of its first paint: a judgement's
+** response time runs from there. Window thread only. */
+static char s_paintedWord[sizeof s_shown.word];
+static DWORD s_firstPaintTick;
+
 enum { REPAINT_TIMER = 1, REPAINT_RETRY_MS = 20 };
 
 /* Returns 1 when s_shown is fresh, 0 when the lock was busy. */
@@ -67,6 +72,19 @@ static int takeShown()
 const char *shownWordText()
 {
     return s_shown.word;
+}
+
+uint32_t shownWordMs()
+{
+    return s_paintedWord[0] ? (uint32_t)(GetTickCount() - s_firstPaintTick) : 0;
+}
+
+/* Notes the moment a word other than the one before is painted. */
+static void noteFirstPaint()
+{
+    if (strcmp(s_paintedWord, s_shown.word) == 0) return;
+    memcpy(s_paintedWord, s_shown.word, sizeof s_paintedWord);
+    s_firstPaintTick = GetTickCount();
 }
 
 void paintMainWindow(HDC dc, int w, int h)
@@ -136,6 +154,7 @@ static void onPaint(HWND hwnd)
         HGDIOBJ oldBitmap = SelectObject(mem, g_app.backBuffer);
         paintMainWindow(mem, (int)g_app.clientW, (int)g_app.clientH);
         BitBlt(dc, 0, 0, (int)g_app.clientW, (int)g_app.clientH, mem, 0, 0, SRCCOPY);
+        noteFirstPaint();
         SelectObject(mem, oldBitmap);
         DeleteDC(mem);
     }
@@ -166,16 +185,17 @@ static void onSizing(LPARAM lp)
 ** so that Undo can bring the skipped word back. */
 static void answer(ButtonHit b)
 {
+    uint32_t ms = shownWordMs();
     switch (b) {
     case HIT_CORRECT:
-        recordAnswer(1);
+        recordAnswer(1, ms);
         selectNextWord();
         break;
     case HIT_INCORRECT:
-        recordAnswer(0);
+        recordAnswer(0, ms);
         selectNextWord();
         break;
-    case HIT_SKIP: recordSkip(); break;
+    case HIT_SKIP: recordSkip(ms); break;
     case HIT_NONE: break;
     }
 }

@@ -362,8 +362,11 @@ td.a::before{content:"Attempts"}td.c::before{content:"Correct"}
 td.l::before{content:"Last seen"}td.m::before{content:"Median"}
 td.n{text-align:left}
 }
+.switch{max-width:980px;margin:16px auto -8px;padding:0 8px;font-size:14px}
+.switch a{color:var(--accent);font-weight:600}
 @page{margin:10mm}
 @media print{
+.switch{display:none}
 body{background:#fff;font-size:10pt}
 .learner{max-width:none;margin:0;padding:0;border-radius:0;box-shadow:none}
 .learner+.learner{break-before:page}
@@ -485,8 +488,26 @@ static void learnerSection(std::string *out, const LearnerProgress &p, const Pro
             "Skipped words are not counted.</p></footer>\n</section>\n";
 }
 
+std::string progress_link_target(const std::string &fileName)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string utf8 = progress_utf8(fileName), out;
+    for (unsigned char c : utf8) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out.push_back((char)c);
+        } else {
+            out.push_back('%');
+            out.push_back(HEX[c >> 4]);
+            out.push_back(HEX[c & 15]);
+        }
+    }
+    return out;
+}
+
 std::string progress_report_html(const std::vector<LearnerProgress> &learners,
-                                 const ProgressClock &clock)
+                                 const ProgressClock &clock, const ReportLink *link)
 {
     std::string out;
     out.reserve(4096 + learners.size() * 512);
@@ -506,6 +527,13 @@ std::string progress_report_html(const std::vector<LearnerProgress> &learners,
            "</title>\n<style>";
     out += PAGE_STYLE;
     out += "</style>\n</head>\n<body>\n";
+    if (link) {
+        out += "<nav class=\"switch\"><a href=\"";
+        progress_append_escaped(&out, progress_link_target(link->fileName));
+        out += "\">";
+        progress_append_escaped(&out, link->text);
+        out += "</a></nav>\n";
+    }
     for (const LearnerProgress &p : learners)
         learnerSection(&out, p, clock);
     out += "</body>\n</html>\n";
@@ -585,4 +613,56 @@ int progress_write_report(const char *journalPath, const std::vector<ReportLearn
     int csvWritten =
         progress_write_file((base + ".csv").c_str(), progress_report_csv(figures, clock));
     return pageWritten && csvWritten;
+}
+
+/* Whether the all-learners page shows this learner: one who has answered
+** (in the store or the journal), or the one the report was asked for. */
+static bool hasAnswered(const LearnerProgress &p)
+{
+    return p.totalAnswers > 0 || !p.weeks.empty();
+}
+
+int progress_write_reports(const char *journalPath, const std::vector<ReportLearner> &learners,
+                           uint32_t current, const ProgressClock &clock, const char *folder,
+                           std::string *htmlPath, HistoryScan *scan)
+{
+    htmlPath->clear();
+    const ReportLearner *mine = nullptr;
+    for (const ReportLearner &l : learners)
+        if (l.slot == current) mine = &l;
+    if (!mine) return 0;
+
+    ProgressHistory history;
+    progress_history_read(&history, journalPath, scan);
+    std::vector<LearnerProgress> all;
+    size_t own = 0;
+    for (const ReportLearner &l : learners) {
+        LearnerProgress p = progress_learner(history, l.slot, l.name.c_str(), l.words, clock);
+        if (&l == mine) own = all.size();
+        if (&l == mine || hasAnswered(p)) all.push_back(std::move(p));
+    }
+
+    std::string ownName = progress_report_file_name(mine->name.c_str(), mine->slot, clock, "");
+    std::string allName = progress_report_file_name(nullptr, 0, clock, "");
+    std::string shownName =
+        mine->name.empty() ? "Learner " + std::to_string(mine->slot + 1) : mine->name;
+    ReportLink toAll = {allName + ".htm", "All learners \xE2\x86\x92"};
+    ReportLink toOwn = {ownName + ".htm", "\xE2\x86\x90 " + progress_utf8(shownName) + " only"};
+    std::string base = folder;
+
+    /* The current learner's figures serve both pages: moved out for the
+    ** first and back for the second, never copied. */
+    std::vector<LearnerProgress> one(1);
+    std::swap(one[0], all[own]);
+    int ok =
+        progress_write_file((base + ownName + ".htm").c_str(),
+                            progress_report_html(one, clock, &toAll)) &&
+        progress_write_file((base + ownName + ".csv").c_str(), progress_report_csv(one, clock));
+    std::swap(one[0], all[own]);
+    ok = ok &&
+         progress_write_file((base + allName + ".htm").c_str(),
+                             progress_report_html(all, clock, &toOwn)) &&
+         progress_write_file((base + allName + ".csv").c_str(), progress_report_csv(all, clock));
+    *htmlPath = base + ownName + ".htm";
+    return ok;
 }

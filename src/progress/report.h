@@ -49,9 +49,23 @@ void progress_append_csv_field(std::string *out, const std::string &utf8);
 /* Status names as shown: "New", "Learning", "Known", "Review". */
 const char *progress_status_name(WordStatus status);
 
-/* The page for these learners (one or more), dated at clock.now. */
+/* A link at the top of a page to another report beside it (the one
+** learner's page and the all-learners page link to each other). It is for
+** the screen only: printing leaves it out. */
+struct ReportLink {
+    std::string fileName; /* the other page's file name, Windows-1252, no folder */
+    std::string text;     /* what the link says, UTF-8 */
+};
+
+/* A file name as a relative link: converted to UTF-8 and every byte but
+** letters, digits and "-._~" percent-encoded ("Progress Ann 2026-12-12.htm"
+** -> "Progress%20Ann%202026-12-12.htm"). */
+std::string progress_link_target(const std::string &fileName);
+
+/* The page for these learners (one or more), dated at clock.now, with a link
+** to another page when link is given. */
 std::string progress_report_html(const std::vector<LearnerProgress> &learners,
-                                 const ProgressClock &clock);
+                                 const ProgressClock &clock, const ReportLink *link = nullptr);
 
 /* The word table of these learners, one row per learner and word:
 ** Learner, Word, Status, Attempts, Correct, Last seen, Median time (ms). */
@@ -85,6 +99,20 @@ struct ReportLearner {
 int progress_write_report(const char *journalPath, const std::vector<ReportLearner> &learners,
                           const ProgressClock &clock, const char *folder, std::string *htmlPath,
                           HistoryScan *scan);
+
+/* The progress report command's files: reads the journal once and writes
+** into folder (which must exist; its path ends with a separator) the page
+** and the CSV of learner `current` (a slot among learners) and those of all
+** learners, named by progress_report_file_name ("Progress Ann 2026-12-12",
+** "Progress all learners 2026-12-12"), the two pages linked to each other.
+** The all-learners files hold every learner who has answered (by the
+** store's counters or the journal) and the current one. Fills *htmlPath
+** with the current learner's page, for opening, and *scan (may be null) as
+** progress_write_report does. Returns 1 when all four files were written,
+** else 0 (also when current is none of the learners). */
+int progress_write_reports(const char *journalPath, const std::vector<ReportLearner> &learners,
+                           uint32_t current, const ProgressClock &clock, const char *folder,
+                           std::string *htmlPath, HistoryScan *scan);
 
 /* Writes content to path whole: into path + " New", then renamed over path,
 ** so a failed write never leaves a cut-short report. Returns 1 or 0. */

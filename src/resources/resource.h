@@ -56,6 +56,7 @@
 #define CMD_EXIT 2002
 #define CMD_ABOUT 2003
 #define CMD_UNDO 2004          /* take back the newest answer or Skip */
+#define CMD_PROGRESS_REPORT 2005 /* the progress report's page and CSV, opened */
 #define CMD_RESET_LEARNER 2006 /* clear the current learner's results, after a question */
 #define CMD_REPORT 2011
 #define CMD_DESTROY 2012 /* posted during shutdown; no menu item */

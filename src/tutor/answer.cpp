@@ -62,7 +62,7 @@ int32_t removeLogLine(uint32_t offset, const char *word, int32_t correct)
     return 1;
 }
 
-void recordAnswer(int32_t correct)
+void recordAnswer(int32_t correct, uint32_t responseMs)
 {
     std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
     RecordFile *rf = &g_engine.store;
@@ -71,6 +71,8 @@ void recordAnswer(int32_t correct)
 
     if (w < 0 || recfile_get_status(rf, (uint32_t)w) != SLOT_USED) return;
 
+    journalEvent(u, correct ? HISTORY_CORRECT : HISTORY_INCORRECT, responseMs,
+                 g_engine.currentWordText);
     g_engine.stats.sessionAnswers++;
     g_engine.stats.userAttempts++;
     bumpColumn(rf, (uint32_t)w, attemptsColumn(u));

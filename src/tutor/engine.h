@@ -39,7 +39,9 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "progress/report.h"
 #include "recfile/recfile.h"
 
 enum {
@@ -277,8 +279,11 @@ void selectNextWord();
 /* Counts one answer (correct non-zero: Correct) for the current word and
 ** learner in the store and in the session counters, logs its line while
 ** the log is shorter than SESSION_LOG_LIMIT, and remembers it for Undo.
-** With no current word nothing is counted, logged or remembered. */
-void recordAnswer(int32_t correct);
+** Before the counters change it goes into the answer journal with
+** responseMs, the time from the word's first paint to the click or key.
+** With no current word nothing is counted, logged, journalled or
+** remembered. */
+void recordAnswer(int32_t correct, uint32_t responseMs = 0);
 
 /* Takes the line that an answer on word (correct: its verdict) put into the
 ** session log at offset back out, moving any later lines down. Returns 1,
@@ -288,9 +293,11 @@ int32_t removeLogLine(uint32_t offset, const char *word, int32_t correct);
 /* -- undo ------------------------------------------------------------------ */
 
 /* Skip: remembers the shown word for Undo when the next choice, made as
-** selectNextWord makes it, shows another one. Nothing is counted or logged.
+** selectNextWord makes it, shows another one, and then journals the Skip
+** (responseMs as for recordAnswer). Nothing is counted or logged. A Skip
+** that shows no other word leaves nothing to undo and no journal record.
 ** The window's Skip calls this. */
-void recordSkip();
+void recordSkip(uint32_t responseMs = 0);
 
 /* Remembers an answer or Skip (verdict) of word in slot by the current
 ** learner, whose line starts at logOffset in the session log. The caller
@@ -308,7 +315,8 @@ void pushUndo(const char *word, int32_t slot, UndoVerdict verdict, uint32_t logO
 ** is the current one, and the Session figures when they still hold the
 ** answer (same learner, no refreshUserStats since). Either way the word
 ** becomes the current word again, its figures refreshed and the window
-** invalidated. Returns 1 when something was taken back, 0 when nothing
+** invalidated. The journal gets an undo record for the entry's word and
+** learner before any counter changes. Returns 1 when something was taken back, 0 when nothing
 ** could be. */
 int32_t undoLastAnswer();
 
@@ -340,12 +348,50 @@ uint32_t learnerAnswerCount(uint32_t user);
 ** copy); when that copy cannot be made nothing changes. Then, word by word,
 ** the learner's attempts and correct count become 0 together, in one store
 ** (recfile_write_int_pair), so that a kill at any moment leaves every word
-** with both its old counts or both cleared, beside a whole copy. The
-** learner's undo entries are forgotten and the figures refreshed (the
+** with both its old counts or both cleared, beside a whole copy. A reset
+** record goes into the journal after the copy, before the first word is
+** cleared. The learner's undo entries are forgotten and the figures refreshed (the
 ** Session figures start again when user is the current learner). Other
 ** learners' counts are untouched. Returns 1 when cleared, 0 when user is
 ** outside 0..4, the store is not open or the copy failed. */
 int32_t resetLearnerResults(uint32_t user);
+
+/* -- answer journal -------------------------------------------------------- */
+
+/* Opens dataDir + "LHistory.lbf" for the program's run as history_start
+** does: a missing journal is created; a damaged one is set aside as
+** "LHistory.lbf Bad" and, as with the word store, its " Bak" copy carries
+** on when that is a sound journal, else a new one is begun. Never touches
+** the word store. Returns history_start's result; on HISTORY_FAILED the
+** program runs on and journals nothing. */
+int32_t startJournal(const char *dataDir);
+
+/* Puts what was appended on the disk and closes the journal; with backUp,
+** then copies it to "LHistory.lbf Bak" (written whole under another name
+** and renamed). Returns 1 when all of it was done, 0 otherwise or when no
+** journal was open. */
+int32_t closeJournal(int32_t backUp = 0);
+
+/* 1 while a journal is open. */
+int32_t journalOpen();
+
+/* Appends one record: now, learner's slot and name (from the settings),
+** verdict (a HistoryVerdict), responseMs and word. Takes only the
+** journal's own lock; callers that count the answer hold storeLock and
+** call this before they change a counter. Returns 1, or 0 when no journal
+** is open or the write failed (the answer still counts). */
+int32_t journalEvent(uint32_t learner, uint8_t verdict, uint32_t responseMs, const char *word);
+
+/* The clock the records are stamped with, UTC seconds; null restores the
+** system's. For tests. */
+void setJournalClock(int64_t (*clock)());
+
+/* The report's input: the five learners in slot order, each with its name
+** from the settings and every used word of the store, in slot order, with
+** that learner's attempts and correct answers. The store is read once
+** under storeLock (word texts and all ten counters), the five lists made
+** after the lock is released. */
+void copyReportLearners(std::vector<ReportLearner> *out);
 
 /* -- worker ---------------------------------------------------------------- */
 

@@ -70,6 +70,7 @@ int32_t resetLearnerResults(uint32_t user)
     text_append(copy, sizeof copy, BEFORE_RESET_SUFFIX);
     if (!writeWholeFile(copy, rf->base, rf->mappingHandle.size)) return 0;
 
+    journalEvent(user, HISTORY_RESET, 0, "");
     clearLearnerColumns(rf, user);
     forgetUndoOf(user);
     if (user == currentUserSlot()) {

@@ -206,6 +206,7 @@ int32_t undoLastAnswer()
         st->count--;
         int32_t s = findEntryWord(rf, &e);
         if (s < 0) continue;
+        journalEvent(e.user, HISTORY_UNDO, 0, e.word);
         if (e.verdict != UNDO_SKIP) takeBackAnswer(rf, (uint32_t)s, &e);
         g_engine.currentWord = s;
         refreshWordStats();
@@ -243,7 +244,7 @@ int32_t undoCaption(char *out, size_t size)
     return 1;
 }
 
-void recordSkip()
+void recordSkip(uint32_t responseMs)
 {
     std::lock_guard<std::recursive_mutex> hold(g_engine.storeLock);
     int32_t w = g_engine.currentWord;
@@ -252,5 +253,8 @@ void recordSkip()
 
     selectNextWord();
     /* A Skip that brought no other word has nothing to take back. */
-    if (w >= 0 && g_engine.currentWord != w) pushUndo(word, w, UNDO_SKIP, UNDO_NOT_LOGGED);
+    if (w >= 0 && g_engine.currentWord != w) {
+        pushUndo(word, w, UNDO_SKIP, UNDO_NOT_LOGGED);
+        journalEvent(currentUserSlot(), HISTORY_SKIP, responseMs, word);
+    }
 }

@@ -276,7 +276,7 @@ TEST_F(ContextMenu, FullMenuWithChecks)
         "*Cy",          "Di",       "Ed",     "]",          "[Level",  "Easiest", "Easier",
         "Easy",         "Normal",   "Hard",   "*Harder",    "Hardest", "]",       "-",
         "Undo\tCtrl+Z", "Reset Cy's results...", "-", "Transparent",  "On Top",   "-",
-        "Options...", "About",   "Help",    "Exit"};
+        "Progress Report...", "-", "Options...", "About",   "Help",    "Exit"};
     EXPECT_EQ(layout(), expected);
     struct {
         const char *caption;
@@ -291,6 +291,7 @@ TEST_F(ContextMenu, FullMenuWithChecks)
         {"Hardest", 2216},
         {"Transparent", CMD_TRANSPARENT},
         {"On Top", CMD_ON_TOP},
+        {"Progress Report...", CMD_PROGRESS_REPORT},
         {"Options...", CMD_OPTIONS},
         {"About", CMD_ABOUT},
         {"Help", CMD_HELP},
@@ -311,6 +312,7 @@ TEST_F(ContextMenu, ReportOpenDropsTheWordEntries)
     EXPECT_EQ(commandOf("Add Word"), 0u);
     EXPECT_EQ(commandOf("Report"), 0u);
     EXPECT_EQ(commandOf("Exit"), (uint32_t)CMD_EXIT);
+    EXPECT_EQ(commandOf("Progress Report..."), (uint32_t)CMD_PROGRESS_REPORT);
 }
 
 TEST_F(ContextMenu, ToggleChecksOnlyForExactlyOne)

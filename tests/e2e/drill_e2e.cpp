@@ -344,8 +344,8 @@ static std::string backupFile(const std::string &dir, const char *name, const ch
     return dir + "Backups\\" + name + " " + day;
 }
 
-/* Two runs on two days (LUMORA_TODAY fakes them) leave a copy of both files
-** for each; older days beyond fourteen go, other files stay; and a folder
+/* Two runs on two days (LUMORA_TODAY fakes them) leave a copy of each data
+** file, the answer journal's too, for each; older days beyond fourteen go, other files stay; and a folder
 ** that cannot be made costs the copies, never the exit or the data. */
 static void testDatedBackups()
 {
@@ -371,7 +371,9 @@ static void testDatedBackups()
         if (!check(ok, "a run on a faked day", "%s", days[run])) return;
         check(readBytes(backupFile(dir, "LUDB.lbf", days[run])) == readBytes(dir + "LUDB.lbf") &&
                   readBytes(backupFile(dir, "dLumora.dat", days[run])) ==
-                      readBytes(dir + "dLumora.dat"),
+                      readBytes(dir + "dLumora.dat") &&
+                  readBytes(backupFile(dir, "LHistory.lbf", days[run])) ==
+                      readBytes(dir + "LHistory.lbf"),
               "the day's copies equal the files as the exit left them", "%s", days[run]);
     }
     check(exists(backupFile(dir, "LUDB.lbf", days[0])) &&

@@ -203,8 +203,9 @@ std::string freshFolder(const char *name, bool withImport)
 {
     std::string dir = g_work + name + "\\";
     CreateDirectoryA(dir.c_str(), nullptr);
-    const char *leftovers[] = {"dLumora.dat",  "dLumora.dat Bak", "LUDB.lbf",       "LUDB.lbf Bak",
-                               "LUDB.lbf Bad", "dImport.txt",     "main_window.bmp"};
+    const char *leftovers[] = {
+        "dLumora.dat", "dLumora.dat Bak", "LUDB.lbf",     "LUDB.lbf Bak",     "LUDB.lbf Bad",
+        "dImport.txt", "main_window.bmp", "LHistory.lbf", "LHistory.lbf Bak", "LHistory.lbf Bad"};
     for (const char *f : leftovers)
         DeleteFileA((dir + f).c_str());
     CopyFileA(g_exe.c_str(), (dir + "Lumora.exe").c_str(), FALSE);
@@ -1243,6 +1244,8 @@ int main(int argc, char **argv)
     for (const DriverTest *t = g_reliabilityTests; t->name; t++)
         all.push_back(*t);
     for (const DriverTest *t = g_drillTests; t->name; t++)
+        all.push_back(*t);
+    for (const DriverTest *t = g_progressTests; t->name; t++)
         all.push_back(*t);
     size_t inAll = all.size();
     /* These need a prefix set to another DPI: never part of "all". */

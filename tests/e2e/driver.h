@@ -39,6 +39,8 @@ extern const DriverTest g_reliabilityTests[];
 extern const DriverTest g_dpiTests[];
 /* The drill's keys, Undo, the reset and the dated copies (drill_e2e.cpp). */
 extern const DriverTest g_drillTests[];
+/* The journal's and the progress report's tests (progress_e2e.cpp). */
+extern const DriverTest g_progressTests[];
 
 /* -- files ----------------------------------------------------------------- */
 
@@ -76,6 +78,24 @@ struct StoreView {
         return n;
     }
 };
+
+/* One record of the answer journal "LHistory.lbf". */
+enum { J_CORRECT = 1, J_INCORRECT = 2, J_SKIP = 3, J_UNDO = 4, J_RESET = 5 };
+struct JournalRecord {
+    int64_t time;
+    uint32_t responseMs;
+    uint8_t learner, verdict;
+    std::string word, name;
+};
+
+/* The sound records of the journal at path, oldest first; *sound (may be
+** null) tells whether the whole file was sound: its header, every record's
+** checksum, no bytes left over. */
+std::vector<JournalRecord> readJournal(const std::string &path, bool *sound);
+
+/* The answers (Correct and Incorrect) of learner still standing after the
+** records' undos and resets. */
+uint64_t journalAnswers(const std::vector<JournalRecord> &records, uint32_t learner);
 
 /* One slot's change between two views of a learner's two columns. */
 struct Change {

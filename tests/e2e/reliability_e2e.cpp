@@ -259,6 +259,8 @@ struct KillRounds {
     int resetTo = -1;                  /* when the reset has cleared, after the Yes */
     int sortFrom = -1, sortTo = 0;     /* when the re-sort writes, after the OK */
     int importFrom = 0, importTo = -1; /* when the import runs, after the file's OK */
+    uint64_t journalled = 0;           /* the journal's answers at the last check */
+    int journalAhead = 0;              /* kills that left the journal one answer apart */
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -283,6 +285,20 @@ struct KillRounds {
         cutImports += arrived > 0 && arrived < imported.size();
         ok = ok && now.words == want.words && now.sound;
         if (!resetFrom.bytes.empty()) ok = checkReset(round) && ok;
+
+        /* The journal is written before the counters: a kill between the two
+        ** leaves it one answer ahead of the store (one behind for an undo,
+        ** which the journal notes before the counters come down). */
+        bool sound = false;
+        uint64_t j = journalAnswers(readJournal(dir + "LHistory.lbf", &sound), 0);
+        int64_t ahead = (int64_t)(j - journalled) - (int64_t)(now.attempts[0] - expect.attempts[0]);
+        journalAhead += ahead != 0;
+        if (!check(sound && ahead >= -1 && ahead <= 1,
+                   "after the kill the journal and the store agree within the answer in hand",
+                   "round %d: journal %+lld, store %+lld", round, (long long)(j - journalled),
+                   (long long)(now.attempts[0] - expect.attempts[0])))
+            failures++;
+        journalled = j;
         if (!check(ok, "after the kill every answer and every word is there",
                    "round %d: answers %llu in [%llu, %llu]; %s", round,
                    (unsigned long long)now.attempts[0], (unsigned long long)lowAttempts,
@@ -446,6 +462,7 @@ static void testKills()
     if (!check(!k.dir.empty(), "a store of 20,000 words is ready")) return;
     k.expect = census(readStore(k.dir));
     k.lowAttempts = k.highAttempts = k.expect.attempts[0];
+    k.journalled = journalAnswers(readJournal(k.dir + "LHistory.lbf", nullptr), 0);
 
     for (int round = 0; round < points && k.failures < 3; round++) {
         Program p;
@@ -483,9 +500,9 @@ static void testKills()
     }
     logLine("kills: %d (%d during clicks, %d during re-sorts, %d during imports, %d during "
             "undos, %d during resets), %d answers; %d kills cut a sort short, %d an import, %d "
-            "a reset",
+            "a reset; %d left the journal an answer apart from the store",
             points, points - k.sorts - k.imports - k.undos - k.resets, k.sorts, k.imports, k.undos,
-            k.resets, k.clicks, k.cutSorts, k.cutImports, k.cutResets);
+            k.resets, k.clicks, k.cutSorts, k.cutImports, k.cutResets, k.journalAhead);
 }
 
 /* -- kills of the whole of Wine (tools/killtest.sh) ------------------------ */

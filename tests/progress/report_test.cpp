@@ -275,3 +275,73 @@ TEST(ReportFiles, WrittenByLearnerAndDate)
                                     &page, nullptr),
               0);
 }
+
+TEST(ReportFiles, LinkTargets)
+{
+    static const struct {
+        const char *name, *target;
+    } CASES[] = {
+        {"Progress Ann 2026-12-12.htm", "Progress%20Ann%202026-12-12.htm"},
+        {"Progress Zo\xeb.htm", "Progress%20Zo%C3%AB.htm"},
+        {"a#b%c&d'e\"f.htm", "a%23b%25c%26d%27e%22f.htm"},
+        {"x_~-.htm", "x_~-.htm"},
+        {"", ""},
+    };
+    for (const auto &c : CASES)
+        EXPECT_EQ(progress_link_target(c.name), c.target) << c.name;
+}
+
+/* The command's files: the current learner's page and CSV, and those of
+** every learner who answered, the two pages linked to each other for the
+** screen, not for print. */
+TEST(ReportFiles, OneLearnerAndAllLinked)
+{
+    TempDir dir;
+    const std::string journal = dir.file(HISTORY_FILE_NAME);
+    HistoryFile f;
+    ASSERT_EQ(history_create(&f, journal.c_str()), HISTORY_OK);
+    HistoryEntry e;
+    history_entry(&e, CLOCK.now - 60, 3, HISTORY_CORRECT, 900, "the", "Dee");
+    ASSERT_EQ(history_append(&f, &e), 1);
+    history_close(&f);
+    /* Ann answered before the journal began, Bo never, Dee in the journal
+    ** only; Cy, the current learner, never either. */
+    std::vector<ReportLearner> five = {{0, "Ann", {{"said", 2, 1}, {"the", 0, 0}}},
+                                       {1, "Bo", {{"said", 0, 0}, {"the", 0, 0}}},
+                                       {2, "Cy & <Co>", {{"said", 0, 0}, {"the", 0, 0}}},
+                                       {3, "Dee", {{"said", 0, 0}, {"the", 1, 1}}}};
+    std::string page;
+    ASSERT_EQ(
+        progress_write_reports(journal.c_str(), five, 2, CLOCK, dir.path().c_str(), &page, nullptr),
+        1);
+    EXPECT_EQ(page, dir.file("Progress Cy & _Co_ 2026-12-12.htm"));
+    std::vector<uint8_t> bytes = readFileBytes(page);
+    std::string own(bytes.begin(), bytes.end());
+    EXPECT_EQ(occurrences(own, "<section class=\"learner\">"), 1u);
+    EXPECT_NE(own.find("<h1>Cy &amp; &lt;Co&gt;</h1>"), std::string::npos);
+    EXPECT_NE(own.find("<nav class=\"switch\"><a href=\"Progress%20all%20learners%202026-12-12."
+                       "htm\">All learners"),
+              std::string::npos);
+    EXPECT_NE(own.find(".switch{display:none}"), std::string::npos);
+
+    bytes = readFileBytes(dir.file("Progress all learners 2026-12-12.htm"));
+    std::string all(bytes.begin(), bytes.end());
+    EXPECT_EQ(occurrences(all, "<section class=\"learner\">"), 3u);
+    for (const char *name : {"<h1>Ann</h1>", "<h1>Cy &amp; &lt;Co&gt;</h1>", "<h1>Dee</h1>"})
+        EXPECT_NE(all.find(name), std::string::npos) << name;
+    EXPECT_EQ(all.find("<h1>Bo</h1>"), std::string::npos);
+    EXPECT_NE(all.find("<a href=\"Progress%20Cy%20%26%20_Co_%202026-12-12.htm\">\xe2\x86\x90 Cy "
+                       "&amp; &lt;Co&gt; only</a>"),
+              std::string::npos);
+
+    bytes = readFileBytes(dir.file("Progress Cy & _Co_ 2026-12-12.csv"));
+    EXPECT_EQ(occurrences(std::string(bytes.begin(), bytes.end()), "\r\n"), 3u);
+    bytes = readFileBytes(dir.file("Progress all learners 2026-12-12.csv"));
+    std::string csv(bytes.begin(), bytes.end());
+    EXPECT_EQ(occurrences(csv, "\r\n"), 7u);
+    EXPECT_NE(csv.find("Dee,the,Learning,1,1,2026-12-12,900\r\n"), std::string::npos);
+
+    EXPECT_EQ(
+        progress_write_reports(journal.c_str(), five, 4, CLOCK, dir.path().c_str(), &page, nullptr),
+        0);
+}
