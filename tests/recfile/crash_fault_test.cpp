@@ -324,18 +324,21 @@ TEST(RecfileCrash, KillDuringCompactionLeavesEveryRecordOnce)
 }
 
 /* A journal as a killed sort leaves it beside the store: the move of perm
-** over the whole table, at progress. */
+** over the whole table, at progress. With inOrder, the journal of a
+** compaction: perm is then the sources of slots 0 .. perm.size() - 1, moved
+** up from slot 0, and the slot after them is filled. */
 std::vector<uint8_t> journalBytes(const std::vector<uint8_t> &store,
-                                  const std::vector<uint32_t> &perm, uint64_t progress)
+                                  const std::vector<uint32_t> &perm, uint64_t progress,
+                                  bool inOrder = false)
 {
     const size_t head = 40, record = 416;
     std::vector<uint8_t> j(head + record + 4 * perm.size(), 0);
     auto put = [&j](size_t at, uint32_t v) { memcpy(&j[at], &v, 4); };
-    memcpy(j.data(), "LUSORT01", 8);
+    memcpy(j.data(), inOrder ? "LUCOMP01" : "LUSORT01", 8);
     put(8, (uint32_t)record);
     memcpy(&j[12], &store[1360], 4); /* the capacity */
     put(16, 1556);                   /* the first slot */
-    put(20, (uint32_t)perm.size());
+    put(20, (uint32_t)perm.size() + inOrder);
     put(24, (uint32_t)perm.size());
     put(28, 0);
     memcpy(&j[32], &progress, 8);
@@ -346,8 +349,9 @@ std::vector<uint8_t> journalBytes(const std::vector<uint8_t> &store,
 
 /* A journal damaged on disk is dropped, not followed: with a slot twice in
 ** its permutation a cycle walk would never end, and progress beyond its
-** cycle would move records to wrong places. The same journal undamaged is
-** followed. Each open runs in a child process that an alarm stops. */
+** cycle would move records to wrong places; a compaction's sources that do
+** not rise would copy over records still to be moved. The same journals
+** undamaged are followed. Each open runs in a child process that an alarm stops. */
 TEST(RecfileCrash, DamagedJournalIsDroppedNotFollowed)
 {
     TempDir dir;
@@ -363,6 +367,12 @@ TEST(RecfileCrash, DamagedJournalIsDroppedNotFollowed)
     std::vector<uint32_t> twice = turn;
     twice[5] = twice[6];
     const uint64_t cycleStart = (uint64_t)1 << 32;
+    /* Slot 0 taken out, the records behind it moved down. */
+    std::vector<uint32_t> down(n - 1);
+    for (uint32_t s = 0; s < n - 1; s++)
+        down[s] = s + 1;
+    std::vector<uint32_t> downTwice = down;
+    downTwice[7] = downTwice[6];
     struct Case {
         const char *what;
         std::vector<uint8_t> journal;
@@ -371,6 +381,10 @@ TEST(RecfileCrash, DamagedJournalIsDroppedNotFollowed)
         {"a slot twice in the permutation", journalBytes(store, twice, cycleStart), false},
         {"progress beyond its cycle", journalBytes(store, turn, cycleStart | (n + 5)), false},
         {"sound", journalBytes(store, turn, cycleStart), true},
+        {"in order, a source twice", journalBytes(store, downTwice, 0, true), false},
+        {"in order, progress inside a cycle", journalBytes(store, down, cycleStart | 1, true),
+         false},
+        {"in order, half done", journalBytes(store, down, (uint64_t)(n / 2) << 32, true), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
