@@ -139,20 +139,23 @@ static uint32_t compactInPlace(RecordFile *rf, uint32_t start)
 static uint32_t compactJournaled(RecordFile *rf, uint32_t start)
 {
     try {
+        /* One walk of the statuses: each lies on a cache line of its own. */
         std::vector<uint32_t> perm, freeSlots;
-        uint32_t last = start;
-        for (uint32_t s = start; s < rf->capacity; s++)
-            if (recfile_is_occupied(statusOf(rf, s))) last = s;
-        if (!recfile_is_occupied(statusOf(rf, last))) return 0; /* nothing to move */
-        perm.reserve((size_t)last + 1);
+        perm.reserve(rf->occupiedCount);
         for (uint32_t s = 0; s < start; s++)
             perm.push_back(s);
-        for (uint32_t s = start; s <= last; s++) {
-            if (recfile_is_occupied(statusOf(rf, s)))
+        uint32_t freeBeforeLast = 0;
+        for (uint32_t s = start; s < rf->capacity; s++) {
+            if (recfile_is_occupied(statusOf(rf, s))) {
                 perm.push_back(s);
-            else
+                freeBeforeLast = (uint32_t)freeSlots.size();
+            } else {
                 freeSlots.push_back(s);
+            }
         }
+        if (perm.size() == start) return 0; /* nothing to move */
+        /* The move ends at the last record: the free slots after it stay. */
+        freeSlots.resize(freeBeforeLast);
         uint32_t n = (uint32_t)(perm.size());
         perm.insert(perm.end(), freeSlots.begin(), freeSlots.end());
         return moveThroughJournal(rf, perm, n, n - 1) ? n : 0;
