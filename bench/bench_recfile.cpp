@@ -5,6 +5,10 @@
 **   allocate   N allocations one by one into a new file
 **   sort       recfile_sort by the word column of N records in random order
 **   compact    recfile_compact of N records of which every other is deleted
+**   shrink     N / 2 allocations into that table, the first ones compacting
+**              and shrinking it, one by one and as one deferred-cut run
+**   churn      20 rounds of deleting the first record and allocating in
+**              that table: every allocation compacts it and shrinks
 **   scan       one recfile_find_next_match walk over N records, no match
 ** and sets each beside three peers: the straightforward algorithm (the
 ** quadratic allocation and compaction, the bubble sort and the match through
@@ -291,6 +295,37 @@ int main(int argc, char **argv)
                 fprintf(stderr, "bench_recfile: compaction differs from the straightforward one\n");
         }
         printRow(compact);
+
+        /* Allocations with shrinks start from the table with holes, written
+        ** back over the file each time: the shrinks change its length. */
+        auto loadHoles = [&] {
+            recfile_close(&g_rf);
+            FILE *out = fopen(path.c_str(), "wb");
+            fwrite(holes.data(), 1, holes.size(), out);
+            fclose(out);
+            g_rf.writeAccess = 1;
+            recfile_open(&g_rf);
+        };
+        for (int deferred = 0; deferred <= 1; deferred++) {
+            Row shrink{deferred ? "shrink-d" : "shrink", n, 0, 0, floor, 0};
+            shrink.time = bench::median(reps, loadHoles, [&] {
+                recfile_defer_cut(&g_rf, deferred);
+                for (size_t i = 0; i < n / 2; i++)
+                    recfile_allocate(&g_rf);
+                recfile_defer_cut(&g_rf, 0);
+            });
+            printRow(shrink);
+        }
+        Row churn{"churn", n, 0, 0, floor, 0};
+        churn.time = bench::median(reps, loadHoles, [&] {
+            for (int round = 0; round < 20; round++) {
+                recfile_set_status(&g_rf, (uint32_t)recfile_find_status(&g_rf, SLOT_USED, 0),
+                                   SLOT_DELETED);
+                recfile_allocate(&g_rf);
+            }
+        });
+        printRow(churn);
+        loadHoles();
 
         Row scan{"scan", n, 0, 0, floor, 0};
         memcpy(g_rf.base, image.data(), image.size());

@@ -7,8 +7,9 @@
 **     slots.cpp    statuses and the counts kept of them, allocation, the
 **                  capacity policy and compaction
 **     fields.cpp   field access, navigation and the searches
-**     sort.cpp     the sort, and the journal that lets its moves survive a
-**                  kill
+**     sort.cpp     the sort
+**     journal.cpp  the journal that lets the moves of the sort and of
+**                  compaction survive a kill
 **
 ** Every slot and column number that comes from a caller is checked against
 ** the table before it is used, and every open checks that the file really
@@ -19,6 +20,7 @@
 #define LUMORA_RECFILE_INTERNAL_H
 
 #include <cstdint>
+#include <vector>
 
 #include "recfile/recfile.h"
 
@@ -84,6 +86,13 @@ static inline const uint8_t *fieldAt(const RecordFile *rf, uint32_t slot, uint32
     return rf->base + columnOffset(rf, k) + (uint64_t)slot * rf->recordSize;
 }
 
+/* Brings a record into the cache ahead of its use. */
+static inline void prefetchRecord(const uint8_t *p, uint32_t size)
+{
+    for (uint32_t off = 0; off < size; off += 64)
+        __builtin_prefetch(p + off);
+}
+
 static inline int32_t readInt(FieldType code, const uint8_t *p)
 {
     if (code == 0) return p[0];
@@ -112,11 +121,21 @@ void recountTable(RecordFile *rf);
 ** slots beyond it; nothing otherwise. Returns 1, or 0 with the handle closed. */
 int applyPendingCut(RecordFile *rf);
 
-/* -- sort.cpp -------------------------------------------------------------- */
+/* -- journal.cpp ----------------------------------------------------------- */
 
 /* Finishes a move that a killed process left half done. Called by the open
 ** once the table is mapped writable; a journal that does not belong to this
 ** table, or was never completed (the table was not touched yet), is dropped. */
 void recoverJournal(RecordFile *rf);
+
+/* Moves the records of slots 0 .. L - 1 (L = perm.size()) so that slot s < n
+** receives the record now in perm[s], and fills slots n .. L - 1 with status
+** 5 over a copy of the record then in slot lastRecord (below n), through a
+** journal that a kill at any moment leaves for the next open to finish. perm
+** holds every slot below L once; the free slots come after the n records.
+** Returns 1 when the move is done (no journal is written when nothing
+** moves), 0 when no journal could be written: the table is then untouched. */
+int moveThroughJournal(RecordFile *rf, const std::vector<uint32_t> &perm, uint32_t n,
+                       uint32_t lastRecord);
 
 #endif

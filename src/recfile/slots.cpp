@@ -9,6 +9,8 @@
 #include "recfile/internal.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 enum { SHRINK_STEP = 10 }; /* slots a shrink takes off the table */
 
@@ -102,17 +104,17 @@ int32_t recfile_is_compact(RecordFile *rf)
     return firstGap(rf) >= rf->occupiedCount;
 }
 
-int32_t recfile_compact(RecordFile *rf)
+/* Compaction by plain copies in the mapped table, for when no journal can
+** be written. The result is the one that moving each record down one free
+** slot at a time gives: records at the front in their order, and every slot
+** that a record passed through left with status 5 and a copy of the last
+** record that passed, which is the last occupied record of the table.
+** Returns the number of occupied slots. */
+static uint32_t compactInPlace(RecordFile *rf, uint32_t start)
 {
-    if (!canWrite(rf) || rf->usedCount == 0) return 0;
-    /* The result is the one that moving each record down one free slot at a
-    ** time gives: records at the front in their order, and every slot that a
-    ** record passed through left with status 5 and a copy of the last record
-    ** that passed, which is the last occupied record of the table. */
-    uint32_t start = firstGap(rf);
     uint32_t to = start, last = 0;
     int any = 0;
-    for (uint32_t s = start; start < rf->occupiedCount && s < rf->capacity; s++) {
+    for (uint32_t s = start; s < rf->capacity; s++) {
         if (!recfile_is_occupied(statusOf(rf, s))) continue;
         if (s != to) memcpy(slotAt(rf, to), slotAt(rf, s), rf->recordSize);
         to++;
@@ -126,9 +128,54 @@ int32_t recfile_compact(RecordFile *rf)
         for (uint32_t s = to; s <= last; s++)
             putWord(slotAt(rf, s), SLOT_DELETED);
     }
+    return to;
+}
+
+/* The same compaction through the journal, which a kill at any moment leaves
+** for the next open to finish: the move is the permutation that takes each
+** occupied slot to its rank among them, the free slots after. Returns the
+** number of occupied slots, or 0 when no journal could be written or memory
+** is short (the table is then untouched). */
+static uint32_t compactJournaled(RecordFile *rf, uint32_t start)
+{
+    try {
+        /* One walk of the statuses: each lies on a cache line of its own. */
+        std::vector<uint32_t> perm, freeSlots;
+        perm.reserve(rf->occupiedCount);
+        for (uint32_t s = 0; s < start; s++)
+            perm.push_back(s);
+        uint32_t freeBeforeLast = 0;
+        for (uint32_t s = start; s < rf->capacity; s++) {
+            if (recfile_is_occupied(statusOf(rf, s))) {
+                perm.push_back(s);
+                freeBeforeLast = (uint32_t)freeSlots.size();
+            } else {
+                freeSlots.push_back(s);
+            }
+        }
+        if (perm.size() == start) return 0; /* nothing to move */
+        /* The move ends at the last record: the free slots after it stay. */
+        freeSlots.resize(freeBeforeLast);
+        uint32_t n = (uint32_t)(perm.size());
+        perm.insert(perm.end(), freeSlots.begin(), freeSlots.end());
+        return moveThroughJournal(rf, perm, n, n - 1) ? n : 0;
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+}
+
+int32_t recfile_compact(RecordFile *rf)
+{
+    if (!canWrite(rf) || rf->usedCount == 0) return 0;
+    uint32_t n = firstGap(rf);
+    if (n < rf->occupiedCount) {
+        uint32_t start = n;
+        n = compactJournaled(rf, start);
+        if (n == 0) n = compactInPlace(rf, start);
+    }
     /* Statuses only moved: the used and occupied counts stand. */
-    rf->firstFreeHint = to;
-    rf->packedHint = to;
+    rf->firstFreeHint = n;
+    rf->packedHint = n;
     rf->usedCount = rf->liveUsedCount;
     return 1;
 }

@@ -4,12 +4,14 @@
 ** 1 .. L are the script and the rest is written to a file, which is opened as
 ** a record file; the script then drives navigation, search, field access,
 ** allocation, deletion, compaction, the capacity policy and the sort. With
-** bit 0x40 of the script's first byte the script first lays a sort journal
-** beside the file, which the open resumes or drops.
+** bit 0x40 of the script's first byte the script first lays a move journal
+** (a sort's or a compaction's) beside the file, which the open resumes or
+** drops.
 **
 ** With LUMORA_FUZZ_SEEDS=<folder> in the environment the target writes its
 ** seed inputs, files made by the library itself, into that folder and exits.
 */
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -189,10 +191,11 @@ static void runStep(Script &s)
     }
 }
 
-/* A sort journal beside the file, as a sort killed in its move leaves it:
-** the file's own layout in its header, the rest from the script. The move
-** is mostly a true permutation, which the script may then damage, so that
-** both the resumed move and the checks of a damaged journal are reached. */
+/* A move journal beside the file, as a sort or a compaction killed in its
+** move leaves it: the file's own layout in its header, the rest from the
+** script. The move is mostly a true permutation (for a compaction's kind,
+** sources that rise), which the script may then damage, so that both the
+** resumed move and the checks of a damaged journal are reached. */
 static void writeJournal(Script &s, uint32_t capacity, uint32_t recordSize, uint32_t firstSlot)
 {
     if (capacity == 0 || capacity > 4096 || recordSize > 64 * 1024) return;
@@ -203,13 +206,18 @@ static void writeJournal(Script &s, uint32_t capacity, uint32_t recordSize, uint
     for (uint32_t i = count; i > 1; i--)
         std::swap(perm[i - 1], perm[s.word() % i]);
     uint8_t damage = s.byte();
+    int inOrder = damage & 32;
+    if (inOrder) std::sort(perm.begin(), perm.begin() + sorted);
     if ((damage & 1) && count) perm[s.word() % count] = s.word() % (count + 2);
     uint32_t lastRecord = damage & 2 ? s.word() : (sorted ? s.word() % sorted : 0);
     uint64_t progress = ~(uint64_t)0;
-    if (!(damage & 4)) progress = (uint64_t)(s.word() % (count + 1)) << 32 | s.word() % (count + 2);
+    if (inOrder && !(damage & 4))
+        progress = (uint64_t)(s.word() % (sorted + 1)) << 32 | (damage & 64 ? s.byte() : 0);
+    else if (!(damage & 4))
+        progress = (uint64_t)(s.word() % (count + 1)) << 32 | s.word() % (count + 2);
 
     std::vector<uint8_t> j(40 + recordSize + 4 * (size_t)count);
-    memcpy(j.data(), damage & 8 ? "LUSORT00" : "LUSORT01", 8);
+    memcpy(j.data(), damage & 8 ? "LUSORT00" : inOrder ? "LUCOMP01" : "LUSORT01", 8);
     uint32_t words[6] = {recordSize, capacity, firstSlot, count, sorted, lastRecord};
     memcpy(&j[8], words, sizeof words);
     memcpy(&j[32], &progress, 8);
@@ -269,6 +277,12 @@ static void writeSeeds(const char *folder)
         {"journal", {12, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 13}, 6, {0x40, 6, 0, 6, 0, 1, 0, 4,
                                                                       0,    2, 0, 3, 0, 1, 0, 0,
                                                                       0,    0, 1, 0, 2, 0}},
+        /* A compaction's journal over them: five records moved up from
+        ** slot 0, resumed at slot 1 (damage bit 32 picks the kind). */
+        {"compaction-journal",
+         {12, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 13},
+         6,
+         {0x40, 6, 0, 5, 0, 1, 0, 4, 0, 2, 0, 3, 0, 1, 0, 32, 0, 0, 1, 0}},
     };
     const char *words[] = {"the", "Then", "other", "apple", "co-op", "12"};
     for (const Seed &s : seeds) {

@@ -1,5 +1,6 @@
 /* crash_fault_test.cpp -- a record file survives its process being killed in
-** the middle of a sort, and a disk that fills up while the table grows.
+** the middle of a sort or a compaction, and a disk that fills up while the
+** table grows.
 ** Both need a second process (fork) and POSIX resource limits, so they run
 ** only in the native builds. */
 #ifndef _WIN32
@@ -53,8 +54,10 @@ std::string notesOf(uint32_t i)
 }
 
 /* Writes records 0 .. n - 1 into a new store at path, with a deleted slot
-** after every fifth record so that a sort must also compact. */
-void makeStore(const std::string &path, uint32_t n)
+** after every fifth record so that a sort must also compact. With kept
+** above 1, only every kept-th record stays: the others are deleted at the
+** end, leaving the table that sparse. */
+void makeStore(const std::string &path, uint32_t n, uint32_t kept = 1)
 {
     std::unique_ptr<RecordFile> h = newHandle();
     RecordFile &rf = *h;
@@ -72,12 +75,18 @@ void makeStore(const std::string &path, uint32_t n)
         recfile_write_field(&rf, (uint32_t)s, 14);
         if (i % 5 == 4) recfile_set_status(&rf, (uint32_t)recfile_allocate(&rf), SLOT_DELETED);
     }
+    for (uint32_t s = 0; kept > 1 && s < rf.capacity; s++) {
+        if (recfile_get_status(&rf, s) != SLOT_USED) continue;
+        recfile_read_field(&rf, s, 3);
+        if (rf.intValue % kept != 0) recfile_set_status(&rf, s, SLOT_DELETED);
+    }
     recfile_close(&rf);
 }
 
-/* Opens the store and checks that it holds records 0 .. n - 1 exactly once
-** each, every one whole. Returns an empty text or what is wrong. */
-std::string checkStore(const std::string &path, uint32_t n)
+/* Opens the store and checks that it holds records 0 .. n - 1 (every
+** kept-th of them) exactly once each, every one whole. Returns an empty text
+** or what is wrong. */
+std::string checkStore(const std::string &path, uint32_t n, uint32_t kept = 1)
 {
     std::unique_ptr<RecordFile> h = newHandle();
     RecordFile &rf = *h;
@@ -103,7 +112,7 @@ std::string checkStore(const std::string &path, uint32_t n)
     }
     recfile_close(&rf);
     for (uint32_t i = 0; i < n && problem.empty(); i++)
-        if (seen[i] != 1)
+        if (seen[i] != (i % kept == 0))
             problem =
                 "record " + std::to_string(i) + " is there " + std::to_string(seen[i]) + " times";
     return problem;
@@ -205,19 +214,131 @@ TEST(RecfileCrash, KillDuringLongCycleMoveResumesIt)
     printf("%d of 30 kills fell inside a move\n", inMove);
 }
 
+/* The table a store's file holds, read through a fresh open for writing. */
+std::vector<uint8_t> storeAfter(const std::string &path, const std::vector<uint8_t> &bytes,
+                                int32_t (*operation)(RecordFile *))
+{
+    writeFileBytes(path, bytes);
+    std::unique_ptr<RecordFile> h = newHandle();
+    text_copy(h->fileName, sizeof h->fileName, path.c_str());
+    h->writeAccess = 1;
+    if (recfile_open(h.get())) operation(h.get());
+    recfile_close(h.get());
+    return readFileBytes(path);
+}
+
+/* Opens the store at path in a child process that tells the pipe when it
+** starts an allocation (which compacts the table and shrinks it) and when
+** that is done, then waits. The child is killed delayUs after it started,
+** or, when delayUs is negative, once it is done. Returns the microseconds
+** from the start to the end of the allocation, or -1 when it was killed
+** first. */
+long killAllocator(const std::string &path, int deferCut, long delayUs)
+{
+    int ends[2];
+    if (pipe(ends) != 0) return -2;
+    pid_t child = fork();
+    if (child < 0) return -2;
+    if (child == 0) {
+        close(ends[0]);
+        static RecordFile rf;
+        text_copy(rf.fileName, sizeof rf.fileName, path.c_str());
+        rf.writeAccess = 1;
+        if (!recfile_open(&rf)) _exit(3);
+        recfile_defer_cut(&rf, deferCut);
+        char mark = 's';
+        if (write(ends[1], &mark, 1) != 1) _exit(4);
+        recfile_reserve_slot(&rf);
+        if (write(ends[1], &mark, 1) != 1) _exit(4);
+        for (;;)
+            pause();
+    }
+    close(ends[1]);
+    char mark;
+    long took = -1;
+    if (read(ends[0], &mark, 1) == 1) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (delayUs >= 0)
+            usleep((useconds_t)delayUs);
+        else if (read(ends[0], &mark, 1) == 1)
+            took = (long)std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - t0)
+                       .count();
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ends[0]);
+    return took;
+}
+
+/* An allocation into a sparse store compacts the table and shrinks it; its
+** process is killed at moments spread over that work, one kill a round. After
+** every kill the next open leaves each record once and whole, and the file
+** as it was, compacted with the old capacity, or compacted and shrunk (cut
+** to the new capacity, or not yet: the cut comes after the capacity word, and
+** a deferred-cut run leaves it for later). */
+TEST(RecfileCrash, KillDuringCompactionLeavesEveryRecordOnce)
+{
+    TempDir dir;
+    const std::string path = dir.file("LUDB.lbf"), journal = path + " Sort";
+    const uint32_t n = 20000, kept = 2;
+    makeStore(path, n, kept);
+    const std::vector<uint8_t> before = readFileBytes(path);
+    const std::vector<uint8_t> compacted = storeAfter(path, before, recfile_compact);
+    uint32_t capacity;
+    memcpy(&capacity, &before[RECFILE_CAPACITY_OFFSET], 4);
+    std::vector<uint8_t> shrunkUncut = compacted;
+    uint32_t smaller = capacity - 10;
+    memcpy(&shrunkUncut[RECFILE_CAPACITY_OFFSET], &smaller, 4);
+    std::vector<uint8_t> shrunk(shrunkUncut.begin(),
+                                shrunkUncut.begin() + 1556 + (ptrdiff_t)smaller * 416);
+    ASSERT_NE(compacted, before) << "the store is not sparse";
+
+    for (int deferCut : {0, 1}) {
+        SCOPED_TRACE(deferCut ? "deferred cut" : "cut at once");
+        writeFileBytes(path, before);
+        long whole = killAllocator(path, deferCut, -1);
+        ASSERT_GT(whole, 0);
+        ASSERT_EQ(readFileBytes(path), deferCut ? shrunkUncut : shrunk)
+            << "the allocation compacts and shrinks the store";
+
+        std::mt19937 rng(20261214 + deferCut);
+        int inMove = 0;
+        for (int round = 0; round < 40; round++) {
+            writeFileBytes(path, before);
+            long delay = (long)(rng() % (uint32_t)(whole + whole / 4 + 1));
+            ASSERT_EQ(killAllocator(path, deferCut, delay), -1);
+            inMove += os_file_exists(journal.c_str());
+            std::string problem = checkStore(path, n, kept);
+            ASSERT_TRUE(problem.empty())
+                << "kill " << round << " after " << delay << " us: " << problem;
+            std::vector<uint8_t> after = readFileBytes(path);
+            EXPECT_TRUE(after == before || after == compacted || after == shrunkUncut ||
+                        after == shrunk)
+                << "kill " << round << " after " << delay << " us";
+            ASSERT_FALSE(os_file_exists(journal.c_str())) << "kill " << round;
+        }
+        printf("%d of 40 kills fell inside a move of %ld us\n", inMove, whole);
+        EXPECT_GT(inMove, 0) << "no kill fell inside the compaction";
+    }
+}
+
 /* A journal as a killed sort leaves it beside the store: the move of perm
-** over the whole table, at progress. */
+** over the whole table, at progress. With inOrder, the journal of a
+** compaction: perm is then the sources of slots 0 .. perm.size() - 1, moved
+** up from slot 0, and the slot after them is filled. */
 std::vector<uint8_t> journalBytes(const std::vector<uint8_t> &store,
-                                  const std::vector<uint32_t> &perm, uint64_t progress)
+                                  const std::vector<uint32_t> &perm, uint64_t progress,
+                                  bool inOrder = false)
 {
     const size_t head = 40, record = 416;
     std::vector<uint8_t> j(head + record + 4 * perm.size(), 0);
     auto put = [&j](size_t at, uint32_t v) { memcpy(&j[at], &v, 4); };
-    memcpy(j.data(), "LUSORT01", 8);
+    memcpy(j.data(), inOrder ? "LUCOMP01" : "LUSORT01", 8);
     put(8, (uint32_t)record);
     memcpy(&j[12], &store[1360], 4); /* the capacity */
     put(16, 1556);                   /* the first slot */
-    put(20, (uint32_t)perm.size());
+    put(20, (uint32_t)perm.size() + inOrder);
     put(24, (uint32_t)perm.size());
     put(28, 0);
     memcpy(&j[32], &progress, 8);
@@ -228,8 +349,9 @@ std::vector<uint8_t> journalBytes(const std::vector<uint8_t> &store,
 
 /* A journal damaged on disk is dropped, not followed: with a slot twice in
 ** its permutation a cycle walk would never end, and progress beyond its
-** cycle would move records to wrong places. The same journal undamaged is
-** followed. Each open runs in a child process that an alarm stops. */
+** cycle would move records to wrong places; a compaction's sources that do
+** not rise would copy over records still to be moved. The same journals
+** undamaged are followed. Each open runs in a child process that an alarm stops. */
 TEST(RecfileCrash, DamagedJournalIsDroppedNotFollowed)
 {
     TempDir dir;
@@ -245,6 +367,12 @@ TEST(RecfileCrash, DamagedJournalIsDroppedNotFollowed)
     std::vector<uint32_t> twice = turn;
     twice[5] = twice[6];
     const uint64_t cycleStart = (uint64_t)1 << 32;
+    /* Slot 0 taken out, the records behind it moved down. */
+    std::vector<uint32_t> down(n - 1);
+    for (uint32_t s = 0; s < n - 1; s++)
+        down[s] = s + 1;
+    std::vector<uint32_t> downTwice = down;
+    downTwice[7] = downTwice[6];
     struct Case {
         const char *what;
         std::vector<uint8_t> journal;
@@ -253,6 +381,10 @@ TEST(RecfileCrash, DamagedJournalIsDroppedNotFollowed)
         {"a slot twice in the permutation", journalBytes(store, twice, cycleStart), false},
         {"progress beyond its cycle", journalBytes(store, turn, cycleStart | (n + 5)), false},
         {"sound", journalBytes(store, turn, cycleStart), true},
+        {"in order, a source twice", journalBytes(store, downTwice, 0, true), false},
+        {"in order, progress inside a cycle", journalBytes(store, down, cycleStart | 1, true),
+         false},
+        {"in order, half done", journalBytes(store, down, (uint64_t)(n / 2) << 32, true), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -120,11 +120,8 @@ TEST(ImportFault, KillDuringImportLeavesNoRecordWithoutItsWord)
                 std::string w = g_store.textValue;
                 ASSERT_TRUE(known.count(w)) << what << ": slot " << s << " holds '" << w << "'";
                 /* The sparse store is compacted before the first new word
-                ** goes in. Compaction is not journaled: a kill inside it can
-                ** leave a seed in two slots, though never lose one. */
-                bool again = !seen.insert(w).second;
-                ASSERT_TRUE(!again || (sparse && w.compare(0, 4, "seed") == 0))
-                    << what << ": '" << w << "' twice";
+                ** goes in: a kill inside that move leaves no seed twice. */
+                ASSERT_TRUE(seen.insert(w).second) << what << ": '" << w << "' twice";
             }
             size_t seeds = 0;
             for (int i = 0; i < 20; i++)
