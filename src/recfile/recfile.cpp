@@ -156,22 +156,34 @@ int mapAndCheck(RecordFile *rf, int writable)
     return 1;
 }
 
-uint8_t *recfile_open(RecordFile *rf)
+/* Closes whatever rf has open and opens its file again, the caller's
+** writeAccess kept (closing clears it) and the per-open flags cleared. Then
+** layout(rf) reads and checks it; on failure the file is closed again.
+** Returns 1 when the file is open and its layout sound. */
+static int reopen(RecordFile *rf, int (*layout)(RecordFile *))
 {
-    /* Closing clears writeAccess; the caller's choice for this open stands. */
     int32_t writeAccess = rf->writeAccess;
     recfile_close(rf);
     rf->writeAccess = writeAccess;
     rf->keepCapacity = 0;
     rf->deferCut = 0;
     OsFile f = os_file_open(rf->fileName, rf->writeAccess != 0, OS_SHARE_READ);
-    if (f == OS_NO_FILE) return nullptr;
+    if (f == OS_NO_FILE) return 0;
     rf->fileHandle = f;
-    if (!mapAndCheck(rf, rf->writeAccess != 0)) {
-        os_file_close(f);
-        resetHandle(rf);
-        return nullptr;
-    }
+    if (layout(rf)) return 1;
+    os_file_close(f);
+    resetHandle(rf);
+    return 0;
+}
+
+static int mapLayout(RecordFile *rf)
+{
+    return mapAndCheck(rf, rf->writeAccess != 0);
+}
+
+uint8_t *recfile_open(RecordFile *rf)
+{
+    if (!reopen(rf, mapLayout)) return nullptr;
     /* A sort that a killed process left half done is finished first. */
     if (rf->viewWritable) recoverJournal(rf);
     recountTable(rf);
@@ -197,19 +209,7 @@ static int readPlainLayout(RecordFile *rf)
 
 int32_t recfile_open_plain(RecordFile *rf)
 {
-    int32_t writeAccess = rf->writeAccess;
-    recfile_close(rf);
-    rf->writeAccess = writeAccess;
-    rf->keepCapacity = 0;
-    rf->deferCut = 0;
-    OsFile f = os_file_open(rf->fileName, rf->writeAccess != 0, OS_SHARE_READ);
-    if (f == OS_NO_FILE) return 0;
-    rf->fileHandle = f;
-    if (!readPlainLayout(rf)) {
-        os_file_close(f);
-        resetHandle(rf);
-        return 0;
-    }
+    if (!reopen(rf, readPlainLayout)) return 0;
     rf->plainMode = 1;
     return 1;
 }
