@@ -11,6 +11,9 @@
 
 void showContextMenu(HWND hwnd)
 {
+    /* A paint still pending would leave the window, and so "Edit <word>",
+    ** naming the word before the one the engine shows now. */
+    UpdateWindow(hwnd);
     MenuState s;
     s.reportOpen = resultsReportOpen();
     s.currentWordText = shownWordText();
