@@ -38,9 +38,14 @@ void calendar_civil_from_days(int64_t days, int64_t *year, uint32_t *month, uint
     *year = yoe + era * 400 + (*month <= 2);
 }
 
+int64_t calendar_clamp(int64_t utc)
+{
+    return utc < 0 ? 0 : utc > CALENDAR_LAST ? CALENDAR_LAST : utc;
+}
+
 int64_t calendar_local_day(int64_t utc, int32_t offsetMinutes)
 {
-    return floorDiv(utc + (int64_t)offsetMinutes * 60, CALENDAR_DAY);
+    return floorDiv(calendar_clamp(utc) + (int64_t)offsetMinutes * 60, CALENDAR_DAY);
 }
 
 int64_t calendar_week_start(int64_t utc, int32_t offsetMinutes)

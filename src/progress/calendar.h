@@ -24,6 +24,11 @@ enum {
 ** where they are read, so no figure overflows. */
 #define CALENDAR_LAST ((int64_t)253402300799)
 
+/* utc clamped to 0 .. CALENDAR_LAST. Every function below that reads a
+** moment reads it clamped, so a broken clock or a damaged record gives a
+** date at an end of the range, never an overflow. */
+int64_t calendar_clamp(int64_t utc);
+
 /* A moment and the local offset to read it in. Tests pass a fixed one. */
 struct ProgressClock {
     int64_t now;              /* UTC seconds */

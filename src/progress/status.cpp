@@ -12,7 +12,7 @@ void progress_history_add(ProgressHistory *h, const HistoryEntry *entry)
     case HISTORY_CORRECT:
     case HISTORY_INCORRECT:
     case HISTORY_SKIP: {
-        int64_t t = std::min(std::max(entry->time, (int64_t)0), CALENDAR_LAST);
+        int64_t t = calendar_clamp(entry->time);
         t = std::max(t, h->lastTime[l]);
         h->lastTime[l] = t;
         words[entry->word].push_back(StandingAnswer{t, entry->responseMs, entry->verdict});
@@ -137,8 +137,7 @@ LearnerProgress progress_learner(const ProgressHistory &h, uint32_t learner, con
             if (earliest == PROGRESS_NEVER || a.time < earliest) earliest = a.time;
             latest = std::max(latest, a.time);
         }
-    ProgressClock at{std::max(std::min(std::max(clock.now, (int64_t)0), CALENDAR_LAST), latest),
-                     clock.utcOffsetMinutes};
+    ProgressClock at{std::max(calendar_clamp(clock.now), latest), clock.utcOffsetMinutes};
 
     WeekFrame frame{0, at.now, at.utcOffsetMinutes, 0};
     std::vector<std::vector<uint32_t>> weekMs;

@@ -1,5 +1,6 @@
 /* status_test.cpp -- the calendar, the status rule with a fixed clock, and
 ** the per-learner figures: weekly series, words to practise, totals. */
+#include "progress/report.h"
 #include "progress/status.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,47 @@ TEST(Calendar, DaysWeeksAndDates)
     EXPECT_EQ(calendar_medium_date(t, 0), "12 Dec 2026");
     EXPECT_EQ(calendar_short_date(t, 0), "12 Dec");
     EXPECT_EQ(calendar_iso_date(0, 0), "1970-01-01");
+}
+
+/* A clock or a record far outside the years the figures cover reads as the
+** nearest end of them; before, the day arithmetic overflowed. */
+TEST(Calendar, MomentsOutsideTheRangeReadAsItsEnds)
+{
+    const int64_t INT64_LOW = INT64_MIN, INT64_HIGH = INT64_MAX;
+    struct Case {
+        int64_t utc;
+        int32_t offset;
+        const char *iso;
+    } cases[] = {
+        {INT64_LOW, 0, "1970-01-01"},
+        {INT64_LOW, -840, "1969-12-31"},
+        {-1, 0, "1970-01-01"},
+        {CALENDAR_LAST, 0, "9999-12-31"},
+        {CALENDAR_LAST + 1, 0, "9999-12-31"},
+        {INT64_HIGH, -840, "9999-12-31"},
+        {INT64_HIGH, 0, "9999-12-31"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(calendar_iso_date(c.utc, c.offset), c.iso) << c.utc << " " << c.offset;
+        EXPECT_EQ(calendar_local_day(c.utc, c.offset),
+                  calendar_local_day(calendar_clamp(c.utc), c.offset));
+        EXPECT_LE(calendar_week_start(c.utc, c.offset), calendar_clamp(c.utc));
+    }
+    EXPECT_EQ(calendar_long_date(INT64_HIGH, 0), "31 December 9999");
+
+    /* The figures and the report's clock: the fuzzer's find, a journal
+    ** whose last record's time was the lowest 64-bit value. */
+    ProgressHistory h;
+    HistoryEntry broken = record(INT64_LOW, HISTORY_CORRECT);
+    progress_history_add(&h, &broken);
+    ProgressClock clock{INT64_LOW, -840};
+    std::vector<StoreWord> words = {{"said", 1, 1}};
+    LearnerProgress p = progress_learner(h, 0, "Ann", words, clock);
+    EXPECT_EQ(p.words.size(), 1u);
+    EXPECT_EQ(calendar_iso_date(p.words[0].lastSeen, 0), "1970-01-01");
+    std::vector<LearnerProgress> learners = {p};
+    EXPECT_NE(progress_report_html(learners, clock).find("31 December 1969"), std::string::npos);
+    EXPECT_EQ(progress_report_file_name("Ann", 0, clock, ".htm"), "Progress Ann 1969-12-31.htm");
 }
 
 TEST(Calendar, NowComesFromTheSystemClock)
