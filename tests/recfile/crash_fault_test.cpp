@@ -228,11 +228,12 @@ std::vector<uint8_t> storeAfter(const std::string &path, const std::vector<uint8
 }
 
 /* Opens the store at path in a child process that tells the pipe when it
-** starts an allocation (which compacts the table and shrinks it) and when
-** that is done, then waits. The child is killed delayUs after it started,
-** or, when delayUs is negative, once it is done. Returns the microseconds
-** from the start to the end of the allocation, or -1 when it was killed
-** first. */
+** starts an allocation (which compacts the table and shrinks it) and, when
+** that is done, how long it took, then waits. The child is killed delayUs
+** after it started, or, when delayUs is negative, once it is done. Returns
+** the microseconds the allocation took, or -1 when it was killed first. The
+** child times itself: on a busy machine the parent may read both messages
+** long after they were written. */
 long killAllocator(const std::string &path, int deferCut, long delayUs)
 {
     int ends[2];
@@ -248,8 +249,12 @@ long killAllocator(const std::string &path, int deferCut, long delayUs)
         recfile_defer_cut(&rf, deferCut);
         char mark = 's';
         if (write(ends[1], &mark, 1) != 1) _exit(4);
+        auto t0 = std::chrono::steady_clock::now();
         recfile_reserve_slot(&rf);
-        if (write(ends[1], &mark, 1) != 1) _exit(4);
+        long us = (long)std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - t0)
+                      .count();
+        if (write(ends[1], &us, sizeof us) != (ssize_t)sizeof us) _exit(4);
         for (;;)
             pause();
     }
@@ -257,13 +262,10 @@ long killAllocator(const std::string &path, int deferCut, long delayUs)
     char mark;
     long took = -1;
     if (read(ends[0], &mark, 1) == 1) {
-        auto t0 = std::chrono::steady_clock::now();
         if (delayUs >= 0)
             usleep((useconds_t)delayUs);
-        else if (read(ends[0], &mark, 1) == 1)
-            took = (long)std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now() - t0)
-                       .count();
+        else if (read(ends[0], &took, sizeof took) != (ssize_t)sizeof took)
+            took = -1;
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -303,8 +305,10 @@ TEST(RecfileCrash, KillDuringCompactionLeavesEveryRecordOnce)
             << "the allocation compacts and shrinks the store";
 
         std::mt19937 rng(20261214 + deferCut);
-        int inMove = 0;
-        for (int round = 0; round < 40; round++) {
+        /* A busy machine can wake the parent too late for every kill of a
+        ** round; more rounds then, until one falls inside the move. */
+        int inMove = 0, round = 0;
+        for (; round < 40 || (inMove == 0 && round < 400); round++) {
             writeFileBytes(path, before);
             long delay = (long)(rng() % (uint32_t)(whole + whole / 4 + 1));
             ASSERT_EQ(killAllocator(path, deferCut, delay), -1);
@@ -318,7 +322,7 @@ TEST(RecfileCrash, KillDuringCompactionLeavesEveryRecordOnce)
                 << "kill " << round << " after " << delay << " us";
             ASSERT_FALSE(os_file_exists(journal.c_str())) << "kill " << round;
         }
-        printf("%d of 40 kills fell inside a move of %ld us\n", inMove, whole);
+        printf("%d of %d kills fell inside a move of %ld us\n", inMove, round, whole);
         EXPECT_GT(inMove, 0) << "no kill fell inside the compaction";
     }
 }
